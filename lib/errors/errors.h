@@ -1,0 +1,53 @@
+// Error values: an operation returns its result beside an Error that is
+// empty on success. Errors made by New compare equal only to copies of
+// themselves, so a package can export sentinel values (EOF, a corrupt-input
+// error) that callers test with ==.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace errors {
+
+class Error {
+ public:
+  Error() = default;
+
+  // True when this holds an error.
+  explicit operator bool() const { return msg_ != nullptr; }
+  bool ok() const { return msg_ == nullptr; }
+
+  // The message text; empty for no error.
+  const std::string& message() const {
+    static const std::string empty;
+    return msg_ ? *msg_ : empty;
+  }
+
+  // Identity: two errors are equal when one is a copy of the other, or
+  // when both are empty.
+  friend bool operator==(const Error& a, const Error& b) { return a.msg_ == b.msg_; }
+
+ private:
+  friend Error New(std::string msg);
+  explicit Error(std::shared_ptr<const std::string> m) : msg_(std::move(m)) {}
+  std::shared_ptr<const std::string> msg_;
+};
+
+inline Error New(std::string msg) {
+  return Error(std::make_shared<const std::string>(std::move(msg)));
+}
+
+// A result beside its error, for operations that produce a value.
+template <typename T>
+struct Result {
+  T value{};
+  Error err;
+
+  Result() = default;
+  Result(T v) : value(std::move(v)) {}  // NOLINT: implicit on purpose
+  Result(Error e) : err(std::move(e)) {}  // NOLINT
+  explicit operator bool() const { return !err; }
+};
+
+}  // namespace errors
