@@ -10,6 +10,13 @@
 
 namespace errors {
 
+// Structured content an error may carry beside its text (a list of
+// positioned errors, say); reached with Error::as<T>().
+class Detail {
+ public:
+  virtual ~Detail() = default;
+};
+
 class Error {
  public:
   Error() = default;
@@ -24,18 +31,32 @@ class Error {
     return msg_ ? *msg_ : empty;
   }
 
+  // The structured content, when it is of type T; null otherwise.
+  template <typename T>
+  const T* as() const {
+    return dynamic_cast<const T*>(detail_.get());
+  }
+
   // Identity: two errors are equal when one is a copy of the other, or
   // when both are empty.
   friend bool operator==(const Error& a, const Error& b) { return a.msg_ == b.msg_; }
 
  private:
   friend Error New(std::string msg);
-  explicit Error(std::shared_ptr<const std::string> m) : msg_(std::move(m)) {}
+  friend Error WithDetail(std::string msg, std::shared_ptr<const Detail> d);
+  Error(std::shared_ptr<const std::string> m, std::shared_ptr<const Detail> d)
+      : msg_(std::move(m)), detail_(std::move(d)) {}
   std::shared_ptr<const std::string> msg_;
+  std::shared_ptr<const Detail> detail_;
 };
 
 inline Error New(std::string msg) {
-  return Error(std::make_shared<const std::string>(std::move(msg)));
+  return Error(std::make_shared<const std::string>(std::move(msg)), nullptr);
+}
+
+// An error with text msg that also carries d.
+inline Error WithDetail(std::string msg, std::shared_ptr<const Detail> d) {
+  return Error(std::make_shared<const std::string>(std::move(msg)), std::move(d));
 }
 
 // A result beside its error, for operations that produce a value.
