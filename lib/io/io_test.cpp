@@ -1,0 +1,52 @@
+#include "lib/io/io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+TEST(File, ReadAtSeekAndEnd) {
+  std::string path = ::testing::TempDir() + "io_test_file";
+  { std::ofstream(path, std::ios::binary) << "0123456789"; }
+  auto opened = io::File::Open(path);
+  ASSERT_FALSE(opened.err) << opened.err.message();
+  io::File& f = *opened.value;
+  char buf[4];
+  auto r = f.ReadAt(buf, 4, 8);
+  EXPECT_EQ(r.n, 2u);
+  EXPECT_EQ(r.err, io::EOF_);
+  EXPECT_EQ(io::ReadFullAt(f, buf, 4, 8), io::ErrUnexpectedEOF);
+  EXPECT_EQ(io::ReadFullAt(f, buf, 4, 10), io::EOF_);
+  EXPECT_FALSE(io::ReadFullAt(f, buf, 4, 2));
+  EXPECT_EQ(std::string(buf, 4), "2345");
+  // ReadAt leaves the sequential position alone.
+  r = f.Read(buf, 3);
+  EXPECT_EQ(std::string(buf, r.n), "012");
+  EXPECT_EQ(f.Seek(-1, io::Whence::End).value, 9);
+  r = f.Read(buf, 3);
+  EXPECT_EQ(r.n, 1u);
+  EXPECT_FALSE(r.err);
+  r = f.Read(buf, 3);
+  EXPECT_EQ(r.n, 0u);
+  EXPECT_EQ(r.err, io::EOF_);
+  EXPECT_EQ(f.Size().value, 10);
+  std::remove(path.c_str());
+}
+
+TEST(File, OpenMissing) {
+  auto opened = io::File::Open("/nonexistent/dir/file");
+  ASSERT_TRUE(opened.err);
+  EXPECT_NE(opened.err.message().find("open /nonexistent/dir/file: "), std::string::npos);
+}
+
+TEST(BytesReader, Bounds) {
+  io::BytesReader r("abcdef", 6);
+  char buf[4];
+  EXPECT_EQ(r.ReadAt(buf, 4, 4).n, 2u);
+  EXPECT_EQ(r.ReadAt(buf, 4, 6).err, io::EOF_);
+  EXPECT_TRUE(r.ReadAt(buf, 4, -1).err);
+}
+
+}  // namespace
