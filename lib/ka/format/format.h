@@ -1,0 +1,33 @@
+// Printing Ka source files in the standard layout, as the kafmt command
+// and the fixer do: the printer's layout, plus sorting of parenthesised
+// import blocks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lib/errors/errors.h"
+
+namespace token {
+class FileSet;
+}
+namespace ast {
+struct File;
+}
+
+namespace format {
+
+// Node prints file in the standard layout (tabs for indentation, spaces for
+// alignment, tab width 8) into out, replacing its contents. Positions are
+// resolved through fset, which must hold the file. When the file has a
+// parenthesised import block among its leading imports, the printed text is
+// parsed again and its imports are sorted on that copy; file itself is
+// never changed. On error out is left empty.
+errors::Error Node(std::string& out, token::FileSet& fset, const ast::File& file);
+
+// Source parses src (comments kept) under filename and formats it as Node
+// does. A syntax error is returned as the parser returned it, carrying the
+// positioned error list.
+errors::Error Source(std::string_view src, std::string& out, const std::string& filename = "");
+
+}  // namespace format
