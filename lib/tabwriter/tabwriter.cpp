@@ -1,0 +1,184 @@
+#include "lib/tabwriter/tabwriter.h"
+
+#include <algorithm>
+
+namespace tabwriter {
+
+namespace {
+constexpr uint32_t kTabWidth = 8;
+constexpr uint32_t kPadding = 1;
+
+// Length of the valid UTF-8 sequence at s[i], or 0 if it is invalid.
+size_t seqLen(std::string_view s, size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  size_t n;
+  uint32_t lo = 0x80, hi = 0xBF;
+  if (b < 0xC2 || b > 0xF4) return 0;
+  if (b < 0xE0) {
+    n = 2;
+  } else if (b < 0xF0) {
+    n = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else {
+    n = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; k++) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return n;
+}
+}  // namespace
+
+size_t RuneCount(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      i++;
+    } else {
+      size_t l = seqLen(s, i);
+      i += l ? l : 1;
+    }
+    n++;
+  }
+  return n;
+}
+
+void Writer::Write(std::string_view text) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c != '\t' && c != '\v' && c != '\n' && c != '\f') continue;
+    buf_.append(text.data() + start, i - start);
+    start = i + 1;
+    if (c == '\t' || c == '\v') {
+      terminateCell(c == '\t');
+    } else {
+      endLine(c == '\f');
+    }
+  }
+  buf_.append(text.data() + start, text.size() - start);
+}
+
+void Writer::WriteOpaque(std::string_view text) {
+  if (text.empty()) return;
+  size_t b = buf_.size();
+  buf_.append(text);
+  if (!opaque_.empty() && opaque_.back().end == b) {
+    opaque_.back().end = buf_.size();
+  } else {
+    opaque_.push_back({b, buf_.size()});
+  }
+}
+
+void Writer::terminateCell(bool htab) {
+  std::string_view text(buf_.data() + cellStart_, buf_.size() - cellStart_);
+  cells_.push_back({static_cast<uint32_t>(text.size()), static_cast<uint32_t>(RuneCount(text)), htab});
+  cellStart_ = buf_.size();
+}
+
+void Writer::endLine(bool section) {
+  terminateCell(false);
+  lineEnd_.push_back(cells_.size());
+  // A line with a single cell ends every column, so what is buffered can be
+  // written as well as at a section end.
+  if (section || cellCount(lineEnd_.size() - 1) == 1) Flush();
+}
+
+void Writer::Flush() {
+  // An unterminated last line takes part in the columns but gets no line end.
+  bool partial = cellStart_ < buf_.size() || cells_.size() > (lineEnd_.empty() ? 0 : lineEnd_.back());
+  if (partial) {
+    terminateCell(false);
+    lineEnd_.push_back(cells_.size());
+  }
+  partial_ = partial;
+  format(0, 0, lineEnd_.size());
+  partial_ = false;
+  cells_.clear();
+  lineEnd_.clear();
+  buf_.clear();
+  opaque_.clear();
+  opaqueIdx_ = 0;
+  cellStart_ = 0;
+  widths_.clear();
+}
+
+size_t Writer::format(size_t pos, size_t line0, size_t line1) {
+  size_t column = widths_.size();
+  for (size_t cur = line0; cur < line1; cur++) {
+    // Only terminated cells take part; the last cell of a line never does.
+    if (column + 1 >= cellCount(cur)) continue;
+    pos = writeLines(pos, line0, cur);
+    line0 = cur;
+    uint32_t width = 0;
+    bool discardable = true;
+    for (; cur < line1; cur++) {
+      if (column + 1 >= cellCount(cur)) break;
+      const Cell& c = cells_[lineStart(cur) + column];
+      width = std::max(width, c.width + kPadding);
+      if (c.width > 0 || c.htab) discardable = false;
+    }
+    if (discardable) width = 0;
+    widths_.push_back(width);
+    pos = format(pos, line0, cur);
+    widths_.pop_back();
+    // Line cur has no cell in this column; stepping past it is fine, it is
+    // written with the lines before the next block.
+    line0 = cur;
+  }
+  return writeLines(pos, line0, line1);
+}
+
+size_t Writer::writeLines(size_t pos, size_t line0, size_t line1) {
+  for (size_t i = line0; i < line1; i++) {
+    size_t first = lineStart(i), n = cellCount(i);
+    bool indent = true;
+    for (size_t j = 0; j < n; j++) {
+      const Cell& c = cells_[first + j];
+      if (c.size == 0) {
+        if (j < widths_.size() && j + 1 < n) {
+          uint32_t w = widths_[j];
+          if (indent) {
+            uint32_t cw = (w + kTabWidth - 1) / kTabWidth * kTabWidth;
+            out_.append((cw + kTabWidth - 1) / kTabWidth, '\t');
+          } else {
+            out_.append(w, ' ');
+          }
+        }
+        continue;
+      }
+      indent = false;
+      writeText(pos, c.size);
+      pos += c.size;
+      if (j < widths_.size() && j + 1 < n && widths_[j] > c.width) out_.append(widths_[j] - c.width, ' ');
+    }
+    if (!(partial_ && i + 1 == lineEnd_.size())) endOutputLine();
+  }
+  return pos;
+}
+
+void Writer::writeText(size_t pos, size_t n) {
+  size_t end = pos + n;
+  out_.append(buf_, pos, n);
+  while (opaqueIdx_ < opaque_.size() && opaque_[opaqueIdx_].begin < end) {
+    const Range& r = opaque_[opaqueIdx_];
+    size_t e = std::min(r.end, end);
+    keepOut_ = out_.size() - (end - e);
+    if (r.end > end) break;
+    opaqueIdx_++;
+  }
+}
+
+void Writer::endOutputLine() {
+  size_t keep = std::max(lineOut_, keepOut_);
+  while (out_.size() > keep && (out_.back() == ' ' || out_.back() == '\t')) out_.pop_back();
+  out_.push_back('\n');
+  lineOut_ = out_.size();
+}
+
+}  // namespace tabwriter

@@ -1,0 +1,67 @@
+#include "lib/tabwriter/tabwriter.h"
+
+#include <gtest/gtest.h>
+
+namespace tabwriter {
+namespace {
+
+// Segments prefixed with '\x01' are written as opaque text.
+std::string run(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  Writer w(out);
+  for (auto p : parts) {
+    if (!p.empty() && p[0] == '\x01') {
+      w.WriteOpaque(p.substr(1));
+    } else {
+      w.Write(p);
+    }
+  }
+  w.Flush();
+  return out;
+}
+
+TEST(Writer, Columns) {
+  struct Case {
+    const char* name;
+    std::string in, want;
+  } cases[] = {
+      {"indent and align", "\tname\vstring\v// display name\n\tport\vint\n",
+       "\tname string // display name\n\tport int\n"},
+      {"indent width rounds to tabs", "\t\tx\n", "\t\tx\n"},
+      {"empty soft column vanishes", "a\v\vc\nbb\v\vd\n", "a  c\nbb d\n"},
+      {"empty hard column keeps padding", "a\t\tc\nbb\t\td\n", "a   c\nbb  d\n"},
+      {"line without cell ends the block", "a\vx\n\nlonger\vy\n", "a x\n\nlonger y\n"},
+      {"formfeed ends the section", "a\vx\f" "longer\vy\n", "a x\nlonger y\n"},
+      {"nested blocks", "a\vb\vc\na\vbbbb\n" "aaa\vb\vc\n",
+       "a   b c\na   bbbb\naaa b c\n"},
+      {"trailing padding trimmed", "abc\v\nx\vy\n", "abc\nx   y\n"},
+      {"characters not bytes", "\xc3\xa9\xc3\xa9\vx\nab\vy\n", "\xc3\xa9\xc3\xa9 x\nab y\n"},
+      {"invalid byte counts one", "\xff\xfe\vx\nabc\vy\n", "\xff\xfe  x\nabc y\n"},
+      {"unterminated last line", "a\vb", "a b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run({c.in}), c.want) << c.name;
+  }
+}
+
+TEST(Writer, OpaqueText) {
+  // Marks inside opaque text are characters: the tab does not split the
+  // cell and counts one column.
+  EXPECT_EQ(run({"x\v", "\x01// a\tb", "\n", "yyyyyy\v", "\x01// c", "\n"}),
+            "x      // a\tb\nyyyyyy // c\n");
+  // A newline inside opaque text does not end the line for alignment, and
+  // trailing blanks inside opaque text survive trimming.
+  EXPECT_EQ(run({"\x01`a  \nb`", "  \n"}), "`a  \nb`\n");
+  EXPECT_EQ(run({"a", "\x01 ", "\t\n"}), "a \n");
+}
+
+TEST(RuneCount, MixedInput) {
+  EXPECT_EQ(RuneCount(""), 0u);
+  EXPECT_EQ(RuneCount("a\xe6\x9c\xac"), 2u);
+  EXPECT_EQ(RuneCount("\xe6\x9c"), 2u);          // truncated sequence
+  EXPECT_EQ(RuneCount("\xed\xa0\x80"), 3u);      // encoded surrogate
+  EXPECT_EQ(RuneCount("\xf0\x9f\x98\x80z"), 2u);
+}
+
+}  // namespace
+}  // namespace tabwriter
