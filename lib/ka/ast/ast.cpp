@@ -1,0 +1,376 @@
+#include "lib/ka/ast/ast.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ast {
+
+namespace {
+
+[[noreturn]] void badKind(const char* where, Kind k) {
+  std::fprintf(stderr, "ast: %s of unknown node kind %d\n", where, static_cast<int>(k));
+  std::abort();
+}
+
+token::Pos posOf(const Node* n) { return n != nullptr ? n->Pos() : token::NoPos; }
+token::Pos endOf(const Node* n) { return n != nullptr ? n->End() : token::NoPos; }
+
+}  // namespace
+
+std::string_view KindName(Kind k) {
+  switch (k) {
+#define KIND(x) \
+  case Kind::x: \
+    return #x;
+    KIND(BadExpr)
+    KIND(Ident)
+    KIND(Ellipsis)
+    KIND(BasicLit)
+    KIND(FuncLit)
+    KIND(CompositeLit)
+    KIND(ParenExpr)
+    KIND(SelectorExpr)
+    KIND(IndexExpr)
+    KIND(SliceExpr)
+    KIND(TypeAssertExpr)
+    KIND(CallExpr)
+    KIND(StarExpr)
+    KIND(UnaryExpr)
+    KIND(BinaryExpr)
+    KIND(KeyValueExpr)
+    KIND(ArrayType)
+    KIND(StructType)
+    KIND(FuncType)
+    KIND(InterfaceType)
+    KIND(MapType)
+    KIND(ChanType)
+    KIND(BadStmt)
+    KIND(DeclStmt)
+    KIND(EmptyStmt)
+    KIND(LabeledStmt)
+    KIND(ExprStmt)
+    KIND(SendStmt)
+    KIND(IncDecStmt)
+    KIND(AssignStmt)
+    KIND(SpawnStmt)
+    KIND(DeferStmt)
+    KIND(ReturnStmt)
+    KIND(BranchStmt)
+    KIND(BlockStmt)
+    KIND(IfStmt)
+    KIND(CaseClause)
+    KIND(SwitchStmt)
+    KIND(TypeSwitchStmt)
+    KIND(CommClause)
+    KIND(SelectStmt)
+    KIND(ForStmt)
+    KIND(RangeStmt)
+    KIND(ImportSpec)
+    KIND(ValueSpec)
+    KIND(TypeSpec)
+    KIND(BadDecl)
+    KIND(GenDecl)
+    KIND(FuncDecl)
+    KIND(Field)
+    KIND(FieldList)
+    KIND(File)
+#undef KIND
+  }
+  return "unknown";
+}
+
+// Dispatch of Pos and End to the node struct.
+#define EACH_KIND(X) \
+  X(BadExpr)         \
+  X(Ident)           \
+  X(Ellipsis)        \
+  X(BasicLit)        \
+  X(FuncLit)         \
+  X(CompositeLit)    \
+  X(ParenExpr)       \
+  X(SelectorExpr)    \
+  X(IndexExpr)       \
+  X(SliceExpr)       \
+  X(TypeAssertExpr)  \
+  X(CallExpr)        \
+  X(StarExpr)        \
+  X(UnaryExpr)       \
+  X(BinaryExpr)      \
+  X(KeyValueExpr)    \
+  X(ArrayType)       \
+  X(StructType)      \
+  X(FuncType)        \
+  X(InterfaceType)   \
+  X(MapType)         \
+  X(ChanType)        \
+  X(BadStmt)         \
+  X(DeclStmt)        \
+  X(EmptyStmt)       \
+  X(LabeledStmt)     \
+  X(ExprStmt)        \
+  X(SendStmt)        \
+  X(IncDecStmt)      \
+  X(AssignStmt)      \
+  X(SpawnStmt)       \
+  X(DeferStmt)       \
+  X(ReturnStmt)      \
+  X(BranchStmt)      \
+  X(BlockStmt)       \
+  X(IfStmt)          \
+  X(CaseClause)      \
+  X(SwitchStmt)      \
+  X(TypeSwitchStmt)  \
+  X(CommClause)      \
+  X(SelectStmt)      \
+  X(ForStmt)         \
+  X(RangeStmt)       \
+  X(ImportSpec)      \
+  X(ValueSpec)       \
+  X(TypeSpec)        \
+  X(BadDecl)         \
+  X(GenDecl)         \
+  X(FuncDecl)        \
+  X(Field)           \
+  X(FieldList)       \
+  X(File)
+
+token::Pos Node::Pos() const {
+  switch (kind) {
+#define CASE(x)  \
+  case Kind::x: \
+    return static_cast<const x*>(this)->Pos();
+    EACH_KIND(CASE)
+#undef CASE
+  }
+  badKind("Pos", kind);
+}
+
+token::Pos Node::End() const {
+  switch (kind) {
+#define CASE(x)  \
+  case Kind::x: \
+    return static_cast<const x*>(this)->End();
+    EACH_KIND(CASE)
+#undef CASE
+  }
+  badKind("End", kind);
+}
+
+// Expressions.
+
+token::Pos Ellipsis::End() const { return Elt != nullptr ? Elt->End() : EllipsisPos + 3; }
+token::Pos FuncLit::Pos() const { return posOf(Type); }
+token::Pos FuncLit::End() const { return endOf(Body); }
+token::Pos CompositeLit::Pos() const { return Type != nullptr ? Type->Pos() : Lbrace; }
+token::Pos SelectorExpr::Pos() const { return posOf(X); }
+token::Pos SelectorExpr::End() const { return endOf(Sel); }
+token::Pos IndexExpr::Pos() const { return posOf(X); }
+token::Pos SliceExpr::Pos() const { return posOf(X); }
+token::Pos TypeAssertExpr::Pos() const { return posOf(X); }
+token::Pos CallExpr::Pos() const { return posOf(Fun); }
+token::Pos StarExpr::End() const { return endOf(X); }
+token::Pos UnaryExpr::End() const { return endOf(X); }
+token::Pos BinaryExpr::Pos() const { return posOf(X); }
+token::Pos BinaryExpr::End() const { return endOf(Y); }
+token::Pos KeyValueExpr::Pos() const { return posOf(Key); }
+token::Pos KeyValueExpr::End() const { return endOf(Value); }
+token::Pos ArrayType::End() const { return endOf(Elt); }
+token::Pos StructType::End() const { return endOf(Fields); }
+token::Pos FuncType::Pos() const {
+  if (Func != token::NoPos || Params == nullptr) return Func;
+  return Params->Pos();
+}
+token::Pos FuncType::End() const { return Results != nullptr ? Results->End() : endOf(Params); }
+token::Pos InterfaceType::End() const { return endOf(Methods); }
+token::Pos MapType::End() const { return endOf(Value); }
+token::Pos ChanType::End() const { return endOf(Value); }
+
+// Fields.
+
+token::Pos Field::Pos() const {
+  if (!Names.empty()) return Names.front()->Pos();
+  return posOf(Type);
+}
+token::Pos Field::End() const { return Tag != nullptr ? Tag->End() : endOf(Type); }
+
+token::Pos FieldList::Pos() const {
+  if (Opening != token::NoPos) return Opening;
+  if (!List.empty()) return List.front()->Pos();
+  return token::NoPos;
+}
+token::Pos FieldList::End() const {
+  if (Closing != token::NoPos) return Closing + 1;
+  if (!List.empty()) return List.back()->End();
+  return token::NoPos;
+}
+int FieldList::NumFields() const {
+  int n = 0;
+  for (const Field* f : List) n += f->Names.empty() ? 1 : static_cast<int>(f->Names.size());
+  return n;
+}
+
+// Statements.
+
+token::Pos DeclStmt::Pos() const { return posOf(Decl); }
+token::Pos DeclStmt::End() const { return endOf(Decl); }
+token::Pos LabeledStmt::Pos() const { return posOf(Label); }
+token::Pos LabeledStmt::End() const { return endOf(Stmt); }
+token::Pos ExprStmt::Pos() const { return posOf(X); }
+token::Pos ExprStmt::End() const { return endOf(X); }
+token::Pos SendStmt::Pos() const { return posOf(Chan); }
+token::Pos SendStmt::End() const { return endOf(Value); }
+token::Pos IncDecStmt::Pos() const { return posOf(X); }
+token::Pos AssignStmt::Pos() const { return Lhs.empty() ? TokPos : posOf(Lhs.front()); }
+token::Pos AssignStmt::End() const { return Rhs.empty() ? TokPos : endOf(Rhs.back()); }
+token::Pos SpawnStmt::End() const { return endOf(Call); }
+token::Pos DeferStmt::End() const { return endOf(Call); }
+token::Pos ReturnStmt::End() const {
+  if (!Results.empty()) return endOf(Results.back());
+  return Return + 6;
+}
+token::Pos BranchStmt::End() const {
+  if (Label != nullptr) return Label->End();
+  return TokPos + static_cast<token::Pos>(token::String(Tok).size());
+}
+token::Pos IfStmt::End() const { return Else != nullptr ? Else->End() : endOf(Body); }
+token::Pos CaseClause::End() const {
+  if (!Body.empty()) return endOf(Body.back());
+  return Colon + 1;
+}
+token::Pos SwitchStmt::End() const { return endOf(Body); }
+token::Pos TypeSwitchStmt::End() const { return endOf(Body); }
+token::Pos CommClause::End() const {
+  if (!Body.empty()) return endOf(Body.back());
+  return Colon + 1;
+}
+token::Pos SelectStmt::End() const { return endOf(Body); }
+token::Pos ForStmt::End() const { return endOf(Body); }
+token::Pos RangeStmt::End() const { return endOf(Body); }
+
+// Specs.
+
+token::Pos ImportSpec::Pos() const { return Name != nullptr ? Name->Pos() : posOf(Path); }
+token::Pos ImportSpec::End() const { return EndPos != token::NoPos ? EndPos : endOf(Path); }
+token::Pos ValueSpec::Pos() const { return Names.empty() ? posOf(Type) : Names.front()->Pos(); }
+token::Pos ValueSpec::End() const {
+  if (!Values.empty()) return endOf(Values.back());
+  if (Type != nullptr) return Type->End();
+  if (!Names.empty()) return Names.back()->End();
+  return token::NoPos;
+}
+token::Pos TypeSpec::Pos() const { return posOf(Name); }
+token::Pos TypeSpec::End() const { return endOf(Type); }
+
+// Declarations.
+
+token::Pos GenDecl::End() const {
+  if (Lparen != token::NoPos) return Rparen + 1;
+  if (!Specs.empty()) return endOf(Specs.front());
+  return TokPos;
+}
+token::Pos FuncDecl::Pos() const { return posOf(Type); }
+token::Pos FuncDecl::End() const { return Body != nullptr ? Body->End() : endOf(Type); }
+
+token::Pos File::End() const {
+  if (!Decls.empty()) return endOf(Decls.back());
+  return endOf(Name);
+}
+
+// Comments.
+
+std::string CommentGroup::Text() const {
+  std::vector<std::string> lines;
+  for (const Comment* c : List) {
+    std::string_view t = c->Text;
+    if (t.size() >= 2 && t[1] == '/') {
+      t.remove_prefix(2);
+      if (!t.empty() && t[0] == ' ') t.remove_prefix(1);
+    } else if (t.size() >= 4) {
+      t = t.substr(2, t.size() - 4);
+    } else {
+      t = {};
+    }
+    size_t start = 0;
+    for (;;) {
+      size_t nl = t.find('\n', start);
+      std::string_view line = t.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+        line.remove_suffix(1);
+      }
+      lines.emplace_back(line);
+      if (nl == std::string_view::npos) break;
+      start = nl + 1;
+    }
+  }
+  size_t b = 0;
+  while (b < lines.size() && lines[b].empty()) b++;
+  size_t e = lines.size();
+  while (e > b && lines[e - 1].empty()) e--;
+  std::string out;
+  bool prevEmpty = false;
+  for (size_t i = b; i < e; i++) {
+    if (lines[i].empty()) {
+      if (prevEmpty) continue;  // runs of blank lines become one
+      prevEmpty = true;
+    } else {
+      prevEmpty = false;
+    }
+    out += lines[i];
+    out += '\n';
+  }
+  return out;
+}
+
+// Objects and scopes.
+
+std::string_view ObjKindName(ObjKind k) {
+  switch (k) {
+    case ObjKind::Bad:
+      return "bad";
+    case ObjKind::Pkg:
+      return "package";
+    case ObjKind::Con:
+      return "const";
+    case ObjKind::Typ:
+      return "type";
+    case ObjKind::Var:
+      return "var";
+    case ObjKind::Fun:
+      return "func";
+    case ObjKind::Lbl:
+      return "label";
+  }
+  return "bad";
+}
+
+Object* Scope::Lookup(std::string_view name) const {
+  auto it = Objects.find(std::string(name));
+  return it != Objects.end() ? it->second : nullptr;
+}
+
+Object* Scope::Insert(Object* obj) {
+  auto [it, inserted] = Objects.emplace(obj->Name, obj);
+  return inserted ? nullptr : it->second;
+}
+
+// Helpers.
+
+Ident* NewIdent(File* f, std::string name) {
+  Ident* id = f->New<Ident>();
+  id->Name = std::move(name);
+  return id;
+}
+
+BasicLit* NewBasicLit(File* f, token::Token kind, std::string value) {
+  BasicLit* lit = f->New<BasicLit>();
+  lit->Kind = kind;
+  lit->Value = std::move(value);
+  return lit;
+}
+
+Expr* Unparen(Expr* e) {
+  while (ParenExpr* p = As<ParenExpr>(e)) e = p->X;
+  return e;
+}
+
+}  // namespace ast

@@ -1,0 +1,43 @@
+// The Ka parser: source text to syntax tree, with in-file name resolution
+// and the comments kept.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lib/errors/errors.h"
+#include "lib/ka/ast/ast.h"
+#include "lib/ka/scanner/errors.h"
+#include "lib/ka/token/position.h"
+
+namespace parser {
+
+// Mode bits.
+enum Mode : unsigned {
+  PackageClauseOnly = 1,  // stop after the package clause
+  ImportsOnly = 2,        // stop after the import declarations
+  ParseComments = 4,      // keep comments in the tree (File::Comments, Doc, Comment)
+  AllErrors = 32,         // report all errors, not only the first of each line and at most 11
+};
+
+struct FileResult {
+  std::unique_ptr<ast::File> file;  // the (possibly partial) tree; null only if the file could not be added to fset
+  errors::Error err;                // empty on success; else carries a scanner::ErrorList as Detail
+};
+
+// ParseFile parses src as the file filename, which it adds to fset. A
+// syntax error comes back as an error whose Detail is the sorted
+// scanner::ErrorList (err.as<scanner::ErrorList>()), beside the partial tree.
+FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::string_view src, unsigned mode);
+
+struct ExprResult {
+  std::unique_ptr<ast::File> owner;  // owns the expression's nodes (its other fields are empty)
+  ast::Expr* expr = nullptr;
+  errors::Error err;
+};
+
+// ParseExprFrom parses src as a single expression.
+ExprResult ParseExprFrom(token::FileSet& fset, const std::string& filename, std::string_view src, unsigned mode);
+
+}  // namespace parser

@@ -1,0 +1,222 @@
+#include "lib/ka/token/token.h"
+
+#include <array>
+
+#include "lib/ka/token/unicode.h"
+
+namespace token {
+
+namespace {
+
+constexpr std::array<std::string_view, NumTokens> makeNames() {
+  std::array<std::string_view, NumTokens> n{};
+  n[ILLEGAL] = "ILLEGAL";
+  n[EOF_] = "EOF";
+  n[COMMENT] = "COMMENT";
+  n[IDENT] = "IDENT";
+  n[INT] = "INT";
+  n[FLOAT] = "FLOAT";
+  n[IMAG] = "IMAG";
+  n[CHAR] = "CHAR";
+  n[STRING] = "STRING";
+  n[ADD] = "+";
+  n[SUB] = "-";
+  n[MUL] = "*";
+  n[QUO] = "/";
+  n[REM] = "%";
+  n[AND] = "&";
+  n[OR] = "|";
+  n[XOR] = "^";
+  n[SHL] = "<<";
+  n[SHR] = ">>";
+  n[AND_NOT] = "&^";
+  n[ADD_ASSIGN] = "+=";
+  n[SUB_ASSIGN] = "-=";
+  n[MUL_ASSIGN] = "*=";
+  n[QUO_ASSIGN] = "/=";
+  n[REM_ASSIGN] = "%=";
+  n[AND_ASSIGN] = "&=";
+  n[OR_ASSIGN] = "|=";
+  n[XOR_ASSIGN] = "^=";
+  n[SHL_ASSIGN] = "<<=";
+  n[SHR_ASSIGN] = ">>=";
+  n[AND_NOT_ASSIGN] = "&^=";
+  n[LAND] = "&&";
+  n[LOR] = "||";
+  n[ARROW] = "<-";
+  n[INC] = "++";
+  n[DEC] = "--";
+  n[EQL] = "==";
+  n[LSS] = "<";
+  n[GTR] = ">";
+  n[ASSIGN] = "=";
+  n[NOT] = "!";
+  n[NEQ] = "!=";
+  n[LEQ] = "<=";
+  n[GEQ] = ">=";
+  n[DEFINE] = ":=";
+  n[ELLIPSIS] = "...";
+  n[LPAREN] = "(";
+  n[LBRACK] = "[";
+  n[LBRACE] = "{";
+  n[COMMA] = ",";
+  n[PERIOD] = ".";
+  n[RPAREN] = ")";
+  n[RBRACK] = "]";
+  n[RBRACE] = "}";
+  n[SEMICOLON] = ";";
+  n[COLON] = ":";
+  n[BREAK] = "break";
+  n[CASE] = "case";
+  n[CHAN] = "chan";
+  n[CONST] = "const";
+  n[CONTINUE] = "continue";
+  n[DEFAULT] = "default";
+  n[DEFER] = "defer";
+  n[ELSE] = "else";
+  n[FALLTHROUGH] = "fallthrough";
+  n[FOR] = "for";
+  n[FUNC] = "func";
+  n[GO] = "go";
+  n[GOTO] = "goto";
+  n[IF] = "if";
+  n[IMPORT] = "import";
+  n[INTERFACE] = "interface";
+  n[MAP] = "map";
+  n[PACKAGE] = "package";
+  n[RANGE] = "range";
+  n[RETURN] = "return";
+  n[SELECT] = "select";
+  n[STRUCT] = "struct";
+  n[SWITCH] = "switch";
+  n[TYPE] = "type";
+  n[VAR] = "var";
+  return n;
+}
+
+constexpr auto kNames = makeNames();
+
+}  // namespace
+
+std::string_view String(Token tok) {
+  if (tok < NumTokens && !kNames[tok].empty()) return kNames[tok];
+  return "token(?)";
+}
+
+int Precedence(Token tok) {
+  switch (tok) {
+    case LOR:
+      return 1;
+    case LAND:
+      return 2;
+    case EQL:
+    case NEQ:
+    case LSS:
+    case LEQ:
+    case GTR:
+    case GEQ:
+      return 3;
+    case ADD:
+    case SUB:
+    case OR:
+    case XOR:
+      return 4;
+    case MUL:
+    case QUO:
+    case REM:
+    case SHL:
+    case SHR:
+    case AND:
+    case AND_NOT:
+      return 5;
+    default:
+      return LowestPrec;
+  }
+}
+
+Token Lookup(std::string_view s) {
+  // Keywords are 2 to 11 bytes of lower-case letters; dispatch on the
+  // first byte and compare against the few candidates.
+  if (s.size() < 2 || s.size() > 11 || s[0] < 'b' || s[0] > 'v') return IDENT;
+  switch (s[0]) {
+    case 'b':
+      if (s == "break") return BREAK;
+      break;
+    case 'c':
+      if (s == "case") return CASE;
+      if (s == "chan") return CHAN;
+      if (s == "const") return CONST;
+      if (s == "continue") return CONTINUE;
+      break;
+    case 'd':
+      if (s == "default") return DEFAULT;
+      if (s == "defer") return DEFER;
+      break;
+    case 'e':
+      if (s == "else") return ELSE;
+      break;
+    case 'f':
+      if (s == "for") return FOR;
+      if (s == "func") return FUNC;
+      if (s == "fallthrough") return FALLTHROUGH;
+      break;
+    case 'g':
+      if (s == "go") return GO;
+      if (s == "goto") return GOTO;
+      break;
+    case 'i':
+      if (s == "if") return IF;
+      if (s == "import") return IMPORT;
+      if (s == "interface") return INTERFACE;
+      break;
+    case 'm':
+      if (s == "map") return MAP;
+      break;
+    case 'p':
+      if (s == "package") return PACKAGE;
+      break;
+    case 'r':
+      if (s == "range") return RANGE;
+      if (s == "return") return RETURN;
+      break;
+    case 's':
+      if (s == "select") return SELECT;
+      if (s == "struct") return STRUCT;
+      if (s == "switch") return SWITCH;
+      break;
+    case 't':
+      if (s == "type") return TYPE;
+      break;
+    case 'v':
+      if (s == "var") return VAR;
+      break;
+    default:
+      break;
+  }
+  return IDENT;
+}
+
+bool IsKeywordName(std::string_view name) { return Lookup(name) != IDENT; }
+
+bool IsIdentifier(std::string_view name) {
+  if (name.empty() || IsKeywordName(name)) return false;
+  size_t i = 0;
+  bool first = true;
+  while (i < name.size()) {
+    int size = 0;
+    char32_t r = DecodeRune(name.substr(i), &size);
+    if (r == RuneError && size == 1) return false;
+    if (!(IsLetter(r) || r == '_' || (!first && IsDigit(r)))) return false;
+    first = false;
+    i += size;
+  }
+  return true;
+}
+
+bool IsExported(std::string_view name) {
+  int size = 0;
+  char32_t r = DecodeRune(name, &size);
+  return IsUpper(r);
+}
+
+}  // namespace token
