@@ -1,0 +1,163 @@
+// The x86 instruction model: one decoded instruction (Inst) with its
+// prefixes, operation and operands, their plain text forms (operands in the
+// manufacturer's order, destination first), the decoder and the toolchain's
+// assembler syntax.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "arch/x86/x86asm/op.h"
+#include "lib/errors/errors.h"
+
+namespace x86asm {
+
+// Prefix is a prefix byte as read (low byte), possibly replaced by an
+// interpretation (values above 0xFF), with three flag bits on top.
+enum Prefix : uint16_t {
+  PrefixImplicit = 0x8000,  // implied by the instruction's text; not printed
+  PrefixIgnored = 0x4000,   // has no effect
+  PrefixInvalid = 0x2000,   // makes the instruction invalid
+
+  PrefixES = 0x26,
+  PrefixCS = 0x2E,
+  PrefixSS = 0x36,
+  PrefixDS = 0x3E,
+  PrefixFS = 0x64,
+  PrefixGS = 0x65,
+  PrefixLOCK = 0xF0,
+  PrefixREP = 0xF3,
+  PrefixREPN = 0xF2,
+  PrefixAddrSize = 0x67,
+  PrefixDataSize = 0x66,
+  PrefixAddr16 = 0x167,
+  PrefixData16 = 0x166,
+  PrefixAddr32 = 0x267,
+  PrefixData32 = 0x266,
+  PrefixBND = 0x2F2,
+  PrefixXACQUIRE = 0x1F2,
+  PrefixXRELEASE = 0x1F3,
+  PrefixREX = 0x40,
+  PrefixREXW = 0x08,
+  PrefixREXR = 0x04,
+  PrefixREXX = 0x02,
+  PrefixREXB = 0x01,
+  PrefixPT = 0x13E,
+  PrefixPN = 0x12E,
+};
+
+inline constexpr uint16_t prefixFlags = PrefixImplicit | PrefixIgnored | PrefixInvalid;
+
+// IsREX reports whether p is a REX prefix.
+inline bool IsREX(Prefix p) { return (p & 0xF0) == 0x40; }
+
+// Reg is a register; 0 means none. A family's first register plus a
+// register number gives the register of that number.
+enum Reg : uint8_t {
+  AL = 1, CL, DL, BL, AH, CH, DH, BH,
+  SPB, BPB, SIB, DIB, R8B, R9B, R10B, R11B, R12B, R13B, R14B, R15B,
+  AX, CX, DX, BX, SP, BP, SI, DI, R8W, R9W, R10W, R11W, R12W, R13W, R14W, R15W,
+  EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI, R8L, R9L, R10L, R11L, R12L, R13L, R14L, R15L,
+  RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15,
+  IP, EIP, RIP,
+  F0, F1, F2, F3, F4, F5, F6, F7,
+  M0, M1, M2, M3, M4, M5, M6, M7,
+  X0, X1, X2, X3, X4, X5, X6, X7, X8, X9, X10, X11, X12, X13, X14, X15,
+  ES, CS, SS, DS, FS, GS,
+  GDTR, IDTR, LDTR, MSW, TASK,
+  CR0, CR1, CR2, CR3, CR4, CR5, CR6, CR7, CR8, CR9, CR10, CR11, CR12, CR13, CR14, CR15,
+  DR0, DR1, DR2, DR3, DR4, DR5, DR6, DR7, DR8, DR9, DR10, DR11, DR12, DR13, DR14, DR15,
+  TR0, TR1, TR2, TR3, TR4, TR5, TR6, TR7,
+};
+
+inline constexpr int numRegs = 155;
+
+// Mem is a memory operand: Segment:[Base + Scale*Index + Disp].
+struct Mem {
+  Reg Segment{};  // from an override prefix; 0 for the default
+  Reg Base{};
+  uint8_t Scale = 0;  // 0 when the encoding has no index part
+  Reg Index{};
+  int64_t Disp = 0;
+
+  friend bool operator==(const Mem&, const Mem&) = default;
+};
+
+// Rel is an offset from the end of the instruction.
+struct Rel {
+  int32_t Off = 0;
+  friend bool operator==(const Rel&, const Rel&) = default;
+};
+
+// Imm is an immediate value.
+struct Imm {
+  int64_t Val = 0;
+  friend bool operator==(const Imm&, const Imm&) = default;
+};
+
+// Arg is one operand; the empty state ends an operand list.
+using Arg = std::variant<std::monostate, Reg, Mem, Rel, Imm>;
+
+inline bool Empty(const Arg& a) { return a.index() == 0; }
+
+using Prefixes = std::array<Prefix, 14>;
+using Args = std::array<Arg, 4>;
+
+// Inst is one decoded instruction.
+struct Inst {
+  Prefixes Prefix{};  // prefixes in the order they stand; the REX byte follows the legacy ones
+  x86asm::Op Op{};    // 0 when nothing was recognised
+  uint32_t Opcode = 0;  // opcode bytes as read, first in bits 31-24 (at most four)
+  x86asm::Args Args{};  // destination first
+  int Mode = 0;         // processor mode: 16, 32 or 64
+  int AddrSize = 0;     // address size in effect
+  int DataSize = 0;     // operand size in effect
+  int MemBytes = 0;     // size of the memory operand where the operand kind tells it
+  int Len = 0;          // length in bytes
+  int PCRel = 0;        // width of a field relative to the program counter, 0 if none
+  int PCRelOff = 0;     // offset of that field from the start of the instruction
+
+  // The plain text form.
+  std::string String() const;
+};
+
+// Plain text forms.
+std::string String(Prefix p);
+std::string String(Op op);
+std::string String(Reg r);
+std::string String(const Mem& m);
+std::string String(Rel r);
+std::string String(Imm i);
+std::string String(const Arg& a);
+std::string String(const Inst& inst);
+
+// Errors of Decode.
+extern const errors::Error ErrInvalidMode;
+extern const errors::Error ErrTruncated;
+extern const errors::Error ErrUnrecognized;
+extern const errors::Error errInternal;
+
+// Decode reads one instruction from the front of src in the processor mode
+// (16, 32 or 64). An instruction that needs more bytes than src holds, or
+// an unrecognised one after prefixes, comes back as the first byte alone:
+// Len 1, Op 0 and no error.
+errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode);
+
+// SymLookup maps an address to the name and start address of the symbol
+// holding it; an empty name means no symbol holds the address.
+using SymLookup = std::function<std::pair<std::string, uint64_t>(uint64_t addr)>;
+
+// KaSyntax renders inst in the toolchain's assembler syntax: sources first,
+// destination last, addresses by symbol name where symname knows them. pc
+// is the instruction's address, or 0 when unknown; symname may be empty.
+std::string KaSyntax(const Inst& inst, uint64_t pc, const SymLookup& symname);
+
+// The text of one operand of inst in that syntax.
+std::string plan9Arg(const Inst& inst, uint64_t pc, const SymLookup& symname, const Arg& arg);
+
+}  // namespace x86asm
