@@ -1,0 +1,1552 @@
+// Printing of syntax-tree nodes: the layout rules for declarations,
+// statements and expressions on top of the token layer.
+#include <cmath>
+
+#include "lib/ka/literal/literal.h"
+#include "lib/ka/printer/printer_impl.h"
+#include "lib/ka/token/unicode.h"
+
+namespace printer {
+
+namespace {
+
+using token::Token;
+
+template <typename T>
+const T* as(const ast::Node* n) {
+  return ast::As<T>(n);
+}
+
+int reduceDepth(int depth) { return depth - 1 < 1 ? 1 : depth - 1; }
+
+int diffPrec(const ast::Expr* e, int prec) {
+  const auto* x = as<ast::BinaryExpr>(e);
+  if (x == nullptr || prec != token::Precedence(x->Op)) return 1;
+  return 0;
+}
+
+struct BinaryInfo {
+  bool has4 = false, has5 = false;
+  int maxProblem = 0;
+};
+
+void walkBinary(const ast::BinaryExpr* e, BinaryInfo& info) {
+  int prec = token::Precedence(e->Op);
+  if (prec == 4) info.has4 = true;
+  if (prec == 5) info.has5 = true;
+  if (const auto* l = as<ast::BinaryExpr>(e->X)) {
+    // A lower-precedence left operand gets parentheses: not part of the spine.
+    if (token::Precedence(l->Op) >= prec) walkBinary(l, info);
+  }
+  if (const auto* r = as<ast::BinaryExpr>(e->Y)) {
+    if (token::Precedence(r->Op) > prec) walkBinary(r, info);
+  } else if (as<ast::StarExpr>(e->Y) != nullptr) {
+    if (e->Op == token::QUO) info.maxProblem = 5;  // "/*"
+  } else if (const auto* u = as<ast::UnaryExpr>(e->Y)) {
+    Token a = e->Op, b = u->Op;
+    if ((a == token::QUO && b == token::MUL) || (a == token::AND && (b == token::AND || b == token::XOR))) {
+      info.maxProblem = 5;
+    } else if ((a == token::ADD && b == token::ADD) || (a == token::SUB && b == token::SUB)) {
+      if (info.maxProblem < 4) info.maxProblem = 4;
+    }
+  }
+}
+
+int cutoff(const ast::BinaryExpr* e, int depth) {
+  BinaryInfo info;
+  walkBinary(e, info);
+  if (info.maxProblem > 0) return info.maxProblem + 1;
+  if (info.has4 && info.has5) return depth == 1 ? 5 : 4;
+  return depth == 1 ? 6 : 4;
+}
+
+// The literal text to print: lower-case base prefixes and exponents, and
+// no leading zeros in integer imaginary literals.
+std::string normalizedNumber(const ast::BasicLit* lit) {
+  const std::string& x = lit->Value;
+  if ((lit->Kind != token::INT && lit->Kind != token::FLOAT && lit->Kind != token::IMAG) || x.size() < 2) return x;
+  std::string v = x;
+  std::string_view p = std::string_view(x).substr(0, 2);
+  if (p == "0X" || p == "0x") {
+    v[1] = 'x';
+    size_t i = v.rfind('P');
+    if (i != std::string::npos) v[i] = 'p';
+  } else if (p == "0O") {
+    v[1] = 'o';
+  } else if (p == "0B") {
+    v[1] = 'b';
+  } else if (p == "0o" || p == "0b") {
+    // nothing to do
+  } else {
+    size_t i = v.rfind('E');
+    if (i != std::string::npos) {
+      v[i] = 'e';
+    } else if (v.back() == 'i' && v.find_first_of(".e") == std::string::npos) {
+      size_t k = v.find_first_not_of("0_");
+      v = k == std::string::npos ? std::string() : v.substr(k);
+      if (v == "i") v = "0i";
+    }
+  }
+  return v;
+}
+
+// The import path to print: the canonical double-quoted form when the path
+// is a valid one, else the text as written.
+std::string sanitizeImportPath(const ast::BasicLit* lit) {
+  if (lit->Kind != token::STRING) return lit->Value;
+  auto r = literal::Unquote(lit->Value);
+  if (r.err || r.value.empty()) return lit->Value;
+  std::string_view s = r.value;
+  static constexpr std::string_view illegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
+  for (size_t i = 0; i < s.size();) {
+    int size = 0;
+    char32_t c = token::DecodeRune(s.substr(i), &size);
+    if (c == token::RuneError || !token::IsGraphic(c) || token::IsSpace(c) ||
+        (c < 0x80 && illegal.find(static_cast<char>(c)) != std::string_view::npos)) {
+      return lit->Value;
+    }
+    i += static_cast<size_t>(size);
+  }
+  return literal::Quote(s);
+}
+
+bool isTypeName(const ast::Expr* x) {
+  if (as<ast::Ident>(x) != nullptr) return true;
+  if (const auto* s = as<ast::SelectorExpr>(x)) return isTypeName(s->X);
+  return false;
+}
+
+// Calls f on each direct child node of n.
+template <typename F>
+void children(const ast::Node* n, F&& f) {
+  auto one = [&](const ast::Node* c) {
+    if (c != nullptr) f(c);
+  };
+  auto many = [&](const auto& v) {
+    for (const auto* c : v) one(c);
+  };
+  switch (n->kind) {
+    case ast::Kind::Ellipsis: one(static_cast<const ast::Ellipsis*>(n)->Elt); break;
+    case ast::Kind::FuncLit: {
+      const auto* x = static_cast<const ast::FuncLit*>(n);
+      one(x->Type);
+      one(x->Body);
+      break;
+    }
+    case ast::Kind::CompositeLit: {
+      const auto* x = static_cast<const ast::CompositeLit*>(n);
+      one(x->Type);
+      many(x->Elts);
+      break;
+    }
+    case ast::Kind::ParenExpr: one(static_cast<const ast::ParenExpr*>(n)->X); break;
+    case ast::Kind::SelectorExpr: {
+      const auto* x = static_cast<const ast::SelectorExpr*>(n);
+      one(x->X);
+      one(x->Sel);
+      break;
+    }
+    case ast::Kind::IndexExpr: {
+      const auto* x = static_cast<const ast::IndexExpr*>(n);
+      one(x->X);
+      one(x->Index);
+      break;
+    }
+    case ast::Kind::SliceExpr: {
+      const auto* x = static_cast<const ast::SliceExpr*>(n);
+      one(x->X);
+      one(x->Low);
+      one(x->High);
+      one(x->Max);
+      break;
+    }
+    case ast::Kind::TypeAssertExpr: {
+      const auto* x = static_cast<const ast::TypeAssertExpr*>(n);
+      one(x->X);
+      one(x->Type);
+      break;
+    }
+    case ast::Kind::CallExpr: {
+      const auto* x = static_cast<const ast::CallExpr*>(n);
+      one(x->Fun);
+      many(x->Args);
+      break;
+    }
+    case ast::Kind::StarExpr: one(static_cast<const ast::StarExpr*>(n)->X); break;
+    case ast::Kind::UnaryExpr: one(static_cast<const ast::UnaryExpr*>(n)->X); break;
+    case ast::Kind::BinaryExpr: {
+      const auto* x = static_cast<const ast::BinaryExpr*>(n);
+      one(x->X);
+      one(x->Y);
+      break;
+    }
+    case ast::Kind::KeyValueExpr: {
+      const auto* x = static_cast<const ast::KeyValueExpr*>(n);
+      one(x->Key);
+      one(x->Value);
+      break;
+    }
+    case ast::Kind::ArrayType: {
+      const auto* x = static_cast<const ast::ArrayType*>(n);
+      one(x->Len);
+      one(x->Elt);
+      break;
+    }
+    case ast::Kind::StructType: one(static_cast<const ast::StructType*>(n)->Fields); break;
+    case ast::Kind::FuncType: {
+      const auto* x = static_cast<const ast::FuncType*>(n);
+      one(x->Params);
+      one(x->Results);
+      break;
+    }
+    case ast::Kind::InterfaceType: one(static_cast<const ast::InterfaceType*>(n)->Methods); break;
+    case ast::Kind::MapType: {
+      const auto* x = static_cast<const ast::MapType*>(n);
+      one(x->Key);
+      one(x->Value);
+      break;
+    }
+    case ast::Kind::ChanType: one(static_cast<const ast::ChanType*>(n)->Value); break;
+    case ast::Kind::Field: {
+      const auto* x = static_cast<const ast::Field*>(n);
+      many(x->Names);
+      one(x->Type);
+      one(x->Tag);
+      break;
+    }
+    case ast::Kind::FieldList: many(static_cast<const ast::FieldList*>(n)->List); break;
+    case ast::Kind::DeclStmt: one(static_cast<const ast::DeclStmt*>(n)->Decl); break;
+    case ast::Kind::LabeledStmt: {
+      const auto* x = static_cast<const ast::LabeledStmt*>(n);
+      one(x->Label);
+      one(x->Stmt);
+      break;
+    }
+    case ast::Kind::ExprStmt: one(static_cast<const ast::ExprStmt*>(n)->X); break;
+    case ast::Kind::SendStmt: {
+      const auto* x = static_cast<const ast::SendStmt*>(n);
+      one(x->Chan);
+      one(x->Value);
+      break;
+    }
+    case ast::Kind::IncDecStmt: one(static_cast<const ast::IncDecStmt*>(n)->X); break;
+    case ast::Kind::AssignStmt: {
+      const auto* x = static_cast<const ast::AssignStmt*>(n);
+      many(x->Lhs);
+      many(x->Rhs);
+      break;
+    }
+    case ast::Kind::SpawnStmt: one(static_cast<const ast::SpawnStmt*>(n)->Call); break;
+    case ast::Kind::DeferStmt: one(static_cast<const ast::DeferStmt*>(n)->Call); break;
+    case ast::Kind::ReturnStmt: many(static_cast<const ast::ReturnStmt*>(n)->Results); break;
+    case ast::Kind::BranchStmt: one(static_cast<const ast::BranchStmt*>(n)->Label); break;
+    case ast::Kind::BlockStmt: many(static_cast<const ast::BlockStmt*>(n)->List); break;
+    case ast::Kind::IfStmt: {
+      const auto* x = static_cast<const ast::IfStmt*>(n);
+      one(x->Init);
+      one(x->Cond);
+      one(x->Body);
+      one(x->Else);
+      break;
+    }
+    case ast::Kind::CaseClause: {
+      const auto* x = static_cast<const ast::CaseClause*>(n);
+      many(x->List);
+      many(x->Body);
+      break;
+    }
+    case ast::Kind::SwitchStmt: {
+      const auto* x = static_cast<const ast::SwitchStmt*>(n);
+      one(x->Init);
+      one(x->Tag);
+      one(x->Body);
+      break;
+    }
+    case ast::Kind::TypeSwitchStmt: {
+      const auto* x = static_cast<const ast::TypeSwitchStmt*>(n);
+      one(x->Init);
+      one(x->Assign);
+      one(x->Body);
+      break;
+    }
+    case ast::Kind::CommClause: {
+      const auto* x = static_cast<const ast::CommClause*>(n);
+      one(x->Comm);
+      many(x->Body);
+      break;
+    }
+    case ast::Kind::SelectStmt: one(static_cast<const ast::SelectStmt*>(n)->Body); break;
+    case ast::Kind::ForStmt: {
+      const auto* x = static_cast<const ast::ForStmt*>(n);
+      one(x->Init);
+      one(x->Cond);
+      one(x->Post);
+      one(x->Body);
+      break;
+    }
+    case ast::Kind::RangeStmt: {
+      const auto* x = static_cast<const ast::RangeStmt*>(n);
+      one(x->Key);
+      one(x->Value);
+      one(x->X);
+      one(x->Body);
+      break;
+    }
+    case ast::Kind::ValueSpec: {
+      const auto* x = static_cast<const ast::ValueSpec*>(n);
+      many(x->Names);
+      one(x->Type);
+      many(x->Values);
+      break;
+    }
+    case ast::Kind::TypeSpec: {
+      const auto* x = static_cast<const ast::TypeSpec*>(n);
+      one(x->Name);
+      one(x->Type);
+      break;
+    }
+    case ast::Kind::ImportSpec: {
+      const auto* x = static_cast<const ast::ImportSpec*>(n);
+      one(x->Name);
+      one(x->Path);
+      break;
+    }
+    case ast::Kind::GenDecl: many(static_cast<const ast::GenDecl*>(n)->Specs); break;
+    case ast::Kind::FuncDecl: {
+      const auto* x = static_cast<const ast::FuncDecl*>(n);
+      one(x->Recv);
+      one(x->Name);
+      one(x->Type);
+      one(x->Body);
+      break;
+    }
+    default: break;
+  }
+}
+
+// Whether n contains, outside nested parentheses, a composite literal whose
+// type is a (qualified) type name: such a literal needs the parentheses in
+// a control clause.
+bool hasBareTypeLiteral(const ast::Node* n) {
+  if (as<ast::ParenExpr>(n) != nullptr) return false;
+  if (const auto* c = as<ast::CompositeLit>(n)) return c->Type != nullptr && isTypeName(c->Type);
+  bool found = false;
+  children(n, [&](const ast::Node* c) {
+    if (!found && hasBareTypeLiteral(c)) found = true;
+  });
+  return found;
+}
+
+const ast::Expr* stripParens(const ast::Expr* x) {
+  while (const auto* px = as<ast::ParenExpr>(x)) {
+    if (px->X == nullptr || hasBareTypeLiteral(px->X)) break;
+    x = px->X;
+  }
+  return x;
+}
+
+int identListSize(const std::vector<ast::Ident*>& list, int maxSize) {
+  int size = 0;
+  for (size_t i = 0; i < list.size(); i++) {
+    if (i > 0) size += 2;
+    size += token::RuneCount(list[i]->Name);
+    if (size >= maxSize) break;
+  }
+  return size;
+}
+
+std::vector<bool> keepTypeColumn(const std::vector<ast::Spec*>& specs) {
+  std::vector<bool> m(specs.size(), false);
+  auto populate = [&](size_t i, size_t j, bool keep) {
+    if (keep) {
+      for (; i < j; i++) m[i] = true;
+    }
+  };
+  long i0 = -1;
+  bool keepType = false;
+  for (size_t i = 0; i < specs.size(); i++) {
+    const auto* t = as<ast::ValueSpec>(specs[i]);
+    if (t == nullptr) continue;
+    if (!t->Values.empty()) {
+      if (i0 < 0) {
+        i0 = static_cast<long>(i);
+        keepType = false;
+      }
+    } else if (i0 >= 0) {
+      populate(static_cast<size_t>(i0), i, keepType);
+      i0 = -1;
+    }
+    if (t->Type != nullptr) keepType = true;
+  }
+  if (i0 >= 0) populate(static_cast<size_t>(i0), specs.size(), keepType);
+  return m;
+}
+
+Token declToken(const ast::Decl* d) {
+  if (const auto* g = as<ast::GenDecl>(d)) return g->Tok;
+  if (as<ast::FuncDecl>(d) != nullptr) return token::FUNC;
+  return token::ILLEGAL;
+}
+
+const ast::CommentGroup* declDoc(const ast::Decl* d) {
+  if (const auto* g = as<ast::GenDecl>(d)) return g->Doc;
+  if (const auto* f = as<ast::FuncDecl>(d)) return f->Doc;
+  return nullptr;
+}
+
+}  // namespace
+
+int Printer::linebreak(int line, int min, WS w, bool newSection) {
+  int n = line - pos_.line;
+  if (n > kMaxNewlines) n = kMaxNewlines;
+  if (n < min) n = min;
+  int nbreaks = 0;
+  if (n > 0) {
+    ws(w);
+    if (newSection) {
+      ws(formfeed);
+      n--;
+      nbreaks = 2;
+    }
+    nbreaks += n;
+    for (; n > 0; n--) ws(newline);
+  }
+  return nbreaks;
+}
+
+void Printer::identList(const std::vector<ast::Ident*>& list, bool doIndent) {
+  std::vector<ast::Expr*> xs(list.begin(), list.end());
+  exprList(token::NoPos, xs, 1, doIndent ? 0 : noIndent, token::NoPos);
+}
+
+void Printer::exprList(token::Pos prev0, const std::vector<ast::Expr*>& list, int depth, int mode, token::Pos next0) {
+  if (list.empty()) return;
+  SrcPos prev = posFor(prev0);
+  SrcPos next = posFor(next0);
+  int line = lineFor(list.front()->Pos());
+  int endLine = lineFor(list.back()->End());
+
+  if (prev.valid() && prev.line == line && line == endLine) {
+    // All on one line.
+    for (size_t i = 0; i < list.size(); i++) {
+      if (i > 0) {
+        // The comma takes the position of the next item, so that a comment
+        // between the two is written before it.
+        setPos(list[i]->Pos());
+        tok(token::COMMA);
+        ws(blank);
+      }
+      expr0(list[i], depth);
+    }
+    return;
+  }
+
+  // Several lines: follow the source's line breaks.
+  WS w = (mode & noIndent) == 0 ? indent : ignore;
+  int prevBreak = -1;  // index of the last item that started a line
+  if (prev.valid() && prev.line < line && linebreak(line, 0, w, true) > 0) {
+    w = ignore;
+    prevBreak = 0;
+  }
+
+  int size = 0;
+  // The alignment of keyed items breaks when an item's size differs much
+  // from the geometric mean of the sizes before it in the section.
+  double lnsum = 0;
+  int count = 0;
+  constexpr int infinity = 1000000;
+
+  int prevLine = prev.line;
+  for (size_t i = 0; i < list.size(); i++) {
+    const ast::Expr* x = list[i];
+    line = lineFor(x->Pos());
+    bool useFF = true;
+    int prevSize = size;
+    size = nodeSize(x, infinity);
+    const auto* pair = as<ast::KeyValueExpr>(x);
+    if (size <= infinity && prev.valid() && next.valid()) {
+      if (pair != nullptr) size = nodeSize(pair->Key, infinity);
+    } else {
+      size = 0;
+    }
+    if (prevSize > 0 && size > 0) {
+      constexpr int smallSize = 40;
+      if (count == 0 || (prevSize <= smallSize && size <= smallSize)) {
+        useFF = false;
+      } else {
+        constexpr double r = 2.5;
+        double geomean = std::exp(lnsum / count);
+        double ratio = size / geomean;
+        useFF = r * ratio <= 1 || r <= ratio;
+      }
+    }
+
+    bool needsLinebreak = 0 < prevLine && prevLine < line;
+    if (i > 0) {
+      if (!needsLinebreak) setPos(x->Pos());
+      tok(token::COMMA);
+      bool needsBlank = true;
+      if (needsLinebreak) {
+        int nbreaks = linebreak(line, 0, w, useFF || prevBreak + 1 < static_cast<int>(i));
+        if (nbreaks > 0) {
+          w = ignore;
+          prevBreak = static_cast<int>(i);
+          needsBlank = false;
+        }
+        if (nbreaks > 1) {
+          lnsum = 0;
+          count = 0;
+        }
+      }
+      if (needsBlank) ws(blank);
+    }
+
+    if (list.size() > 1 && pair != nullptr && size > 0 && needsLinebreak) {
+      // A keyed item on a line of its own: the value goes in a column.
+      expr(pair->Key);
+      setPos(pair->Colon);
+      tok(token::COLON);
+      ws(vtab);
+      expr(pair->Value);
+    } else {
+      expr0(x, depth);
+    }
+    if (size > 0) {
+      lnsum += std::log(static_cast<double>(size));
+      count++;
+    }
+    prevLine = lineFor(x->End());
+  }
+
+  if ((mode & commaTerm) != 0 && next.valid() && pos_.line < next.line) {
+    // The closing token is on a later line: end with a comma.
+    tok(token::COMMA);
+    if (w == ignore && (mode & noIndent) == 0) ws(unindent);
+    ws(formfeed);
+    return;
+  }
+  if (w == ignore && (mode & noIndent) == 0) ws(unindent);
+}
+
+void Printer::parameters(const ast::FieldList* fields) {
+  setPos(fields->Opening);
+  tok(token::LPAREN);
+  if (!fields->List.empty()) {
+    int prevLine = lineFor(fields->Opening);
+    WS w = indent;
+    for (size_t i = 0; i < fields->List.size(); i++) {
+      const ast::Field* par = fields->List[i];
+      int parLineBeg = lineFor(par->Pos());
+      int parLineEnd = lineFor(par->Type != nullptr ? par->Type->Pos() : par->Pos());
+      bool needsLinebreak = 0 < prevLine && prevLine < parLineBeg;
+      if (i > 0) {
+        if (!needsLinebreak) setPos(par->Pos());
+        tok(token::COMMA);
+      }
+      if (needsLinebreak && linebreak(parLineBeg, 0, w, true) > 0) {
+        w = ignore;
+      } else if (i > 0) {
+        ws(blank);
+      }
+      if (!par->Names.empty()) {
+        identList(par->Names, w == indent);
+        ws(blank);
+      }
+      if (par->Type != nullptr) expr(par->Type);
+      prevLine = parLineEnd;
+    }
+    int closing = lineFor(fields->Closing);
+    if (0 < prevLine && prevLine < closing) {
+      tok(token::COMMA);
+      linebreak(closing, 0, ignore, true);
+    }
+    if (w == ignore) ws(unindent);
+  }
+  setPos(fields->Closing);
+  tok(token::RPAREN);
+}
+
+void Printer::signature(const ast::FieldList* params, const ast::FieldList* result) {
+  if (params != nullptr) {
+    parameters(params);
+  } else {
+    tok(token::LPAREN);
+    tok(token::RPAREN);
+  }
+  int n = result != nullptr ? result->NumFields() : 0;
+  if (n > 0) {
+    ws(blank);
+    if (n == 1 && result->List[0]->Names.empty()) {
+      // A single unnamed result needs no parentheses.
+      expr(result->List[0]->Type);
+      return;
+    }
+    parameters(result);
+  }
+}
+
+bool Printer::isOneLineFieldList(const std::vector<ast::Field*>& list) {
+  if (list.size() != 1) return false;
+  const ast::Field* f = list[0];
+  if (f->Tag != nullptr || f->Comment != nullptr || f->Type == nullptr) return false;
+  constexpr int maxSize = 30;
+  int namesSize = identListSize(f->Names, maxSize);
+  if (namesSize > 0) namesSize = 1;
+  int typeSize = nodeSize(f->Type, maxSize);
+  return namesSize + typeSize <= maxSize;
+}
+
+void Printer::fieldList(const ast::FieldList* fields, bool isStruct) {
+  token::Pos lbrace = fields->Opening, rbrace = fields->Closing;
+  const auto& list = fields->List;
+  bool hasComments = commentBefore(posFor(rbrace));
+  bool srcIsOneLine = lbrace != token::NoPos && rbrace != token::NoPos && lineFor(lbrace) == lineFor(rbrace);
+
+  if (!hasComments && srcIsOneLine) {
+    if (list.empty()) {
+      setPos(lbrace);
+      tok(token::LBRACE);
+      setPos(rbrace);
+      tok(token::RBRACE);
+      return;
+    }
+    if (isOneLineFieldList(list)) {
+      setPos(lbrace);
+      tok(token::LBRACE);
+      ws(blank);
+      const ast::Field* f = list[0];
+      if (isStruct) {
+        for (size_t i = 0; i < f->Names.size(); i++) {
+          if (i > 0) {
+            tok(token::COMMA);
+            ws(blank);
+          }
+          expr(f->Names[i]);
+        }
+        if (!f->Names.empty()) ws(blank);
+        expr(f->Type);
+      } else if (!f->Names.empty() && as<ast::FuncType>(f->Type) != nullptr) {
+        const auto* ft = as<ast::FuncType>(f->Type);
+        expr(f->Names[0]);
+        signature(ft->Params, ft->Results);
+      } else {
+        expr(f->Type);
+      }
+      ws(blank);
+      setPos(rbrace);
+      tok(token::RBRACE);
+      return;
+    }
+  }
+
+  ws(blank);
+  setPos(lbrace);
+  tok(token::LBRACE);
+  ws(indent);
+  if (hasComments || !list.empty()) ws(formfeed);
+
+  if (isStruct) {
+    WS sep = list.size() == 1 ? blank : vtab;
+    int line = 0;
+    for (size_t i = 0; i < list.size(); i++) {
+      const ast::Field* f = list[i];
+      if (i > 0) linebreak(lineFor(f->Pos()), 1, ignore, linesFrom(line) > 0);
+      int extraTabs = 0;
+      recordLine(&line);
+      if (!f->Names.empty()) {
+        identList(f->Names, false);
+        ws(sep);
+        expr(f->Type);
+        extraTabs = 1;
+      } else {
+        expr(f->Type);
+        extraTabs = 2;
+      }
+      if (f->Tag != nullptr) {
+        if (!f->Names.empty() && sep == vtab) ws(sep);
+        ws(sep);
+        expr(f->Tag);
+        extraTabs = 0;
+      }
+      if (f->Comment != nullptr) {
+        for (; extraTabs > 0; extraTabs--) ws(sep);
+      }
+    }
+  } else {
+    int line = 0;
+    for (size_t i = 0; i < list.size(); i++) {
+      const ast::Field* f = list[i];
+      if (i > 0) linebreak(lineFor(f->Pos()), 1, ignore, linesFrom(line) > 0);
+      recordLine(&line);
+      const auto* ft = as<ast::FuncType>(f->Type);
+      if (!f->Names.empty() && ft != nullptr) {
+        expr(f->Names[0]);
+        signature(ft->Params, ft->Results);
+      } else {
+        expr(f->Type);
+      }
+    }
+  }
+  ws(unindent);
+  ws(formfeed);
+  setPos(rbrace);
+  tok(token::RBRACE);
+}
+
+void Printer::binaryExpr(const ast::BinaryExpr* x, int prec1, int cut, int depth) {
+  int prec = token::Precedence(x->Op);
+  if (prec < prec1) {
+    // Only trees built by hand get here; the parser makes ParenExprs.
+    tok(token::LPAREN);
+    expr0(x, reduceDepth(depth));
+    tok(token::RPAREN);
+    return;
+  }
+  bool printBlank = prec < cut;
+  WS w = indent;
+  expr1(x->X, prec, depth + diffPrec(x->X, prec));
+  if (printBlank) ws(blank);
+  int xline = pos_.line;  // before the operator, which may end the line
+  int yline = lineFor(x->Y->Pos());
+  setPos(x->OpPos);
+  tok(x->Op);
+  if (xline != yline && xline > 0 && yline > 0) {
+    if (linebreak(yline, 1, w, true) > 0) {
+      w = ignore;
+      printBlank = false;
+    }
+  }
+  if (printBlank) ws(blank);
+  expr1(x->Y, prec + 1, depth + 1);
+  if (w == ignore) ws(unindent);
+}
+
+bool Printer::possibleSelectorExpr(const ast::Expr* e, int prec1, int depth) {
+  if (const auto* x = as<ast::SelectorExpr>(e)) return selectorExpr(x, depth, true);
+  expr1(e, prec1, depth);
+  return false;
+}
+
+bool Printer::selectorExpr(const ast::SelectorExpr* x, int depth, bool isMethod) {
+  expr1(x->X, token::HighestPrec, depth);
+  tok(token::PERIOD);
+  int line = lineFor(x->Sel->Pos());
+  if (pos_.valid() && pos_.line < line) {
+    ws(indent);
+    ws(newline);
+    setPos(x->Sel->Pos());
+    ident(x->Sel);
+    if (!isMethod) ws(unindent);
+    return true;
+  }
+  setPos(x->Sel->Pos());
+  ident(x->Sel);
+  return false;
+}
+
+void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
+  if (e == nullptr) return;
+  setPos(e->Pos());
+  switch (e->kind) {
+    case ast::Kind::BadExpr: badText("BadExpr"); break;
+    case ast::Kind::Ident: ident(static_cast<const ast::Ident*>(e)); break;
+    case ast::Kind::BinaryExpr: {
+      const auto* x = static_cast<const ast::BinaryExpr*>(e);
+      if (depth < 1) depth = 1;
+      binaryExpr(x, prec1, cutoff(x, depth), depth);
+      break;
+    }
+    case ast::Kind::KeyValueExpr: {
+      const auto* x = static_cast<const ast::KeyValueExpr*>(e);
+      expr(x->Key);
+      setPos(x->Colon);
+      tok(token::COLON);
+      ws(blank);
+      expr(x->Value);
+      break;
+    }
+    case ast::Kind::StarExpr: {
+      const auto* x = static_cast<const ast::StarExpr*>(e);
+      if (token::UnaryPrec < prec1) {
+        tok(token::LPAREN);
+        tok(token::MUL);
+        expr(x->X);
+        tok(token::RPAREN);
+      } else {
+        tok(token::MUL);
+        expr(x->X);
+      }
+      break;
+    }
+    case ast::Kind::UnaryExpr: {
+      const auto* x = static_cast<const ast::UnaryExpr*>(e);
+      if (token::UnaryPrec < prec1) {
+        tok(token::LPAREN);
+        expr(x);
+        tok(token::RPAREN);
+      } else {
+        tok(x->Op);
+        if (x->Op == token::RANGE) ws(blank);
+        expr1(x->X, token::UnaryPrec, depth);
+      }
+      break;
+    }
+    case ast::Kind::BasicLit: {
+      const auto* x = static_cast<const ast::BasicLit*>(e);
+      if (raw_) {
+        // Sizes are measured on the text as written.
+        lit(x, x->Value);
+      } else {
+        lit(x, normalizedNumber(x));
+      }
+      break;
+    }
+    case ast::Kind::FuncLit: {
+      const auto* x = static_cast<const ast::FuncLit*>(e);
+      setPos(x->Type->Pos());
+      tok(token::FUNC);
+      int startCol = out_.column - 4;
+      signature(x->Type->Params, x->Type->Results);
+      funcBody(distanceFrom(x->Type->Pos(), startCol), blank, x->Body);
+      break;
+    }
+    case ast::Kind::ParenExpr: {
+      const auto* x = static_cast<const ast::ParenExpr*>(e);
+      if (as<ast::ParenExpr>(x->X) != nullptr) {
+        // One pair of parentheses is enough.
+        expr0(x->X, depth);
+      } else {
+        tok(token::LPAREN);
+        expr0(x->X, reduceDepth(depth));
+        setPos(x->Rparen);
+        tok(token::RPAREN);
+      }
+      break;
+    }
+    case ast::Kind::SelectorExpr: selectorExpr(static_cast<const ast::SelectorExpr*>(e), depth, false); break;
+    case ast::Kind::TypeAssertExpr: {
+      const auto* x = static_cast<const ast::TypeAssertExpr*>(e);
+      expr1(x->X, token::HighestPrec, depth);
+      tok(token::PERIOD);
+      setPos(x->Lparen);
+      tok(token::LPAREN);
+      if (x->Type != nullptr) {
+        expr(x->Type);
+      } else {
+        tok(token::TYPE);
+      }
+      setPos(x->Rparen);
+      tok(token::RPAREN);
+      break;
+    }
+    case ast::Kind::IndexExpr: {
+      const auto* x = static_cast<const ast::IndexExpr*>(e);
+      expr1(x->X, token::HighestPrec, 1);
+      setPos(x->Lbrack);
+      tok(token::LBRACK);
+      expr0(x->Index, depth + 1);
+      setPos(x->Rbrack);
+      tok(token::RBRACK);
+      break;
+    }
+    case ast::Kind::SliceExpr: {
+      const auto* x = static_cast<const ast::SliceExpr*>(e);
+      expr1(x->X, token::HighestPrec, 1);
+      setPos(x->Lbrack);
+      tok(token::LBRACK);
+      const ast::Expr* indices[3] = {x->Low, x->High, x->Max};
+      size_t n = x->Max != nullptr ? 3 : 2;
+      bool needsBlanks = false;
+      if (depth <= 1) {
+        int indexCount = 0;
+        bool hasBinaries = false;
+        for (size_t i = 0; i < n; i++) {
+          if (indices[i] != nullptr) {
+            indexCount++;
+            if (as<ast::BinaryExpr>(indices[i]) != nullptr) hasBinaries = true;
+          }
+        }
+        needsBlanks = indexCount > 1 && hasBinaries;
+      }
+      for (size_t i = 0; i < n; i++) {
+        if (i > 0) {
+          if (indices[i - 1] != nullptr && needsBlanks) ws(blank);
+          tok(token::COLON);
+          if (indices[i] != nullptr && needsBlanks) ws(blank);
+        }
+        if (indices[i] != nullptr) expr0(indices[i], depth + 1);
+      }
+      setPos(x->Rbrack);
+      tok(token::RBRACK);
+      break;
+    }
+    case ast::Kind::CallExpr: {
+      const auto* x = static_cast<const ast::CallExpr*>(e);
+      if (x->Args.size() > 1) depth++;
+      bool wasIndented;
+      if (as<ast::FuncType>(x->Fun) != nullptr) {
+        // A conversion to a function type needs parentheses around it.
+        tok(token::LPAREN);
+        wasIndented = possibleSelectorExpr(x->Fun, token::HighestPrec, depth);
+        tok(token::RPAREN);
+      } else {
+        wasIndented = possibleSelectorExpr(x->Fun, token::HighestPrec, depth);
+      }
+      setPos(x->Lparen);
+      tok(token::LPAREN);
+      if (x->Ellipsis != token::NoPos) {
+        exprList(x->Lparen, x->Args, depth, 0, x->Ellipsis);
+        setPos(x->Ellipsis);
+        tok(token::ELLIPSIS);
+        if (x->Rparen != token::NoPos && lineFor(x->Ellipsis) < lineFor(x->Rparen)) {
+          tok(token::COMMA);
+          ws(formfeed);
+        }
+      } else {
+        exprList(x->Lparen, x->Args, depth, commaTerm, x->Rparen);
+      }
+      setPos(x->Rparen);
+      tok(token::RPAREN);
+      if (wasIndented) ws(unindent);
+      break;
+    }
+    case ast::Kind::CompositeLit: {
+      const auto* x = static_cast<const ast::CompositeLit*>(e);
+      if (x->Type != nullptr) expr1(x->Type, token::HighestPrec, depth);
+      level_++;
+      setPos(x->Lbrace);
+      tok(token::LBRACE);
+      exprList(x->Lbrace, x->Elts, 1, commaTerm, x->Rbrace);
+      // No line break forced after a general comment before the closing
+      // brace (it could lack its comma), and no blank either unless the
+      // literal is empty.
+      int m = noExtraLinebreak;
+      if (!x->Elts.empty()) m |= noExtraBlank;
+      // The indent lets a comment alone before "}" get the elements'
+      // indentation.
+      ws(indent);
+      ws(unindent);
+      toggle(m);
+      setPos(x->Rbrace);
+      tok(token::RBRACE);
+      toggle(m);
+      level_--;
+      break;
+    }
+    case ast::Kind::Ellipsis: {
+      const auto* x = static_cast<const ast::Ellipsis*>(e);
+      tok(token::ELLIPSIS);
+      if (x->Elt != nullptr) expr(x->Elt);
+      break;
+    }
+    case ast::Kind::ArrayType: {
+      const auto* x = static_cast<const ast::ArrayType*>(e);
+      tok(token::LBRACK);
+      if (x->Len != nullptr) expr(x->Len);
+      tok(token::RBRACK);
+      expr(x->Elt);
+      break;
+    }
+    case ast::Kind::StructType: {
+      const auto* x = static_cast<const ast::StructType*>(e);
+      tok(token::STRUCT);
+      fieldList(x->Fields, true);
+      break;
+    }
+    case ast::Kind::FuncType: {
+      const auto* x = static_cast<const ast::FuncType*>(e);
+      tok(token::FUNC);
+      signature(x->Params, x->Results);
+      break;
+    }
+    case ast::Kind::InterfaceType: {
+      const auto* x = static_cast<const ast::InterfaceType*>(e);
+      tok(token::INTERFACE);
+      fieldList(x->Methods, false);
+      break;
+    }
+    case ast::Kind::MapType: {
+      const auto* x = static_cast<const ast::MapType*>(e);
+      tok(token::MAP);
+      tok(token::LBRACK);
+      expr(x->Key);
+      tok(token::RBRACK);
+      expr(x->Value);
+      break;
+    }
+    case ast::Kind::ChanType: {
+      const auto* x = static_cast<const ast::ChanType*>(e);
+      if (x->Dir == (ast::SEND | ast::RECV)) {
+        tok(token::CHAN);
+      } else if (x->Dir == ast::RECV) {
+        tok(token::ARROW);
+        tok(token::CHAN);
+      } else {
+        tok(token::CHAN);
+        setPos(x->Arrow);
+        tok(token::ARROW);
+      }
+      ws(blank);
+      expr(x->Value);
+      break;
+    }
+    default: break;
+  }
+}
+
+void Printer::stmtList(const std::vector<ast::Stmt*>& list, int nindent, bool nextIsRBrace) {
+  if (nindent > 0) ws(indent);
+  int line = 0;
+  size_t i = 0;
+  for (size_t k = 0; k < list.size(); k++) {
+    const ast::Stmt* s = list[k];
+    if (s == nullptr || s->kind == ast::Kind::EmptyStmt) continue;
+    // Clauses of a switch or select (nindent == 0) each start a section.
+    if (!out.empty()) linebreak(lineFor(s->Pos()), 1, ignore, i == 0 || nindent == 0 || linesFrom(line) > 0);
+    recordLine(&line);
+    stmt(s, nextIsRBrace && k == list.size() - 1);
+    // Labels stand on lines of their own; count from the labelled statement.
+    for (const ast::Stmt* t = s; t != nullptr;) {
+      const auto* lt = as<ast::LabeledStmt>(t);
+      if (lt == nullptr) break;
+      line++;
+      t = lt->Stmt;
+    }
+    i++;
+  }
+  if (nindent > 0) ws(unindent);
+}
+
+void Printer::block(const ast::BlockStmt* b, int nindent) {
+  setPos(b->Lbrace);
+  tok(token::LBRACE);
+  stmtList(b->List, nindent, true);
+  linebreak(lineFor(b->Rbrace), 1, ignore, true);
+  setPos(b->Rbrace);
+  tok(token::RBRACE);
+}
+
+void Printer::controlClause(bool isFor, const ast::Stmt* init, const ast::Expr* e, const ast::Stmt* post) {
+  ws(blank);
+  bool needsBlank = false;
+  if (init == nullptr && post == nullptr) {
+    if (e != nullptr) {
+      expr(stripParens(e));
+      needsBlank = true;
+    }
+  } else {
+    if (init != nullptr) stmt(init, false);
+    tok(token::SEMICOLON);
+    ws(blank);
+    if (e != nullptr) {
+      expr(stripParens(e));
+      needsBlank = true;
+    }
+    if (isFor) {
+      tok(token::SEMICOLON);
+      ws(blank);
+      needsBlank = false;
+      if (post != nullptr) {
+        stmt(post, false);
+        needsBlank = true;
+      }
+    }
+  }
+  if (needsBlank) ws(blank);
+}
+
+bool Printer::indentList(const std::vector<ast::Expr*>& list) {
+  // Indent a list wholesale when an item starts on a later line than the
+  // previous one ends, or when more than one item spans lines.
+  if (list.size() < 2) return false;
+  int b = lineFor(list.front()->Pos());
+  int e = lineFor(list.back()->End());
+  if (!(0 < b && b < e)) return false;
+  int n = 0;
+  int line = b;
+  for (const ast::Expr* x : list) {
+    int xb = lineFor(x->Pos());
+    int xe = lineFor(x->End());
+    if (line < xb) return true;
+    if (xb < xe) n++;
+    line = xe;
+  }
+  return n > 1;
+}
+
+void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
+  setPos(st->Pos());
+  switch (st->kind) {
+    case ast::Kind::BadStmt: badText("BadStmt"); break;
+    case ast::Kind::DeclStmt: decl(static_cast<const ast::DeclStmt*>(st)->Decl); break;
+    case ast::Kind::EmptyStmt: break;
+    case ast::Kind::LabeledStmt: {
+      const auto* s = static_cast<const ast::LabeledStmt*>(st);
+      // The unindent right after a line break is applied before it (see
+      // writeWhitespace), which outdents the label.
+      ws(unindent);
+      expr(s->Label);
+      setPos(s->Colon);
+      tok(token::COLON);
+      ws(indent);
+      if (const auto* es = as<ast::EmptyStmt>(s->Stmt)) {
+        if (!nextIsRBrace) {
+          ws(newline);
+          setPos(es->Pos());
+          tok(token::SEMICOLON);
+          break;
+        }
+      } else if (s->Stmt != nullptr) {
+        linebreak(lineFor(s->Stmt->Pos()), 1, ignore, true);
+      }
+      if (s->Stmt != nullptr) stmt(s->Stmt, nextIsRBrace);
+      break;
+    }
+    case ast::Kind::ExprStmt: expr0(static_cast<const ast::ExprStmt*>(st)->X, 1); break;
+    case ast::Kind::SendStmt: {
+      const auto* s = static_cast<const ast::SendStmt*>(st);
+      expr0(s->Chan, 1);
+      ws(blank);
+      setPos(s->Arrow);
+      tok(token::ARROW);
+      ws(blank);
+      expr0(s->Value, 1);
+      break;
+    }
+    case ast::Kind::IncDecStmt: {
+      const auto* s = static_cast<const ast::IncDecStmt*>(st);
+      expr0(s->X, 2);
+      setPos(s->TokPos);
+      tok(s->Tok);
+      break;
+    }
+    case ast::Kind::AssignStmt: {
+      const auto* s = static_cast<const ast::AssignStmt*>(st);
+      int depth = 1;
+      if (s->Lhs.size() > 1 && s->Rhs.size() > 1) depth++;
+      exprList(s->Pos(), s->Lhs, depth, 0, s->TokPos);
+      ws(blank);
+      setPos(s->TokPos);
+      tok(s->Tok);
+      ws(blank);
+      exprList(s->TokPos, s->Rhs, depth, 0, token::NoPos);
+      break;
+    }
+    case ast::Kind::SpawnStmt: {
+      tok(token::GO);
+      ws(blank);
+      expr(static_cast<const ast::SpawnStmt*>(st)->Call);
+      break;
+    }
+    case ast::Kind::DeferStmt: {
+      tok(token::DEFER);
+      ws(blank);
+      expr(static_cast<const ast::DeferStmt*>(st)->Call);
+      break;
+    }
+    case ast::Kind::ReturnStmt: {
+      const auto* s = static_cast<const ast::ReturnStmt*>(st);
+      tok(token::RETURN);
+      if (!s->Results.empty()) {
+        ws(blank);
+        if (indentList(s->Results)) {
+          ws(indent);
+          // No position: a line break never goes before the results.
+          exprList(token::NoPos, s->Results, 1, noIndent, token::NoPos);
+          ws(unindent);
+        } else {
+          exprList(token::NoPos, s->Results, 1, 0, token::NoPos);
+        }
+      }
+      break;
+    }
+    case ast::Kind::BranchStmt: {
+      const auto* s = static_cast<const ast::BranchStmt*>(st);
+      tok(s->Tok);
+      if (s->Label != nullptr) {
+        ws(blank);
+        expr(s->Label);
+      }
+      break;
+    }
+    case ast::Kind::BlockStmt: block(static_cast<const ast::BlockStmt*>(st), 1); break;
+    case ast::Kind::IfStmt: {
+      const auto* s = static_cast<const ast::IfStmt*>(st);
+      tok(token::IF);
+      controlClause(false, s->Init, s->Cond, nullptr);
+      block(s->Body, 1);
+      if (s->Else != nullptr) {
+        ws(blank);
+        tok(token::ELSE);
+        ws(blank);
+        if (s->Else->kind == ast::Kind::BlockStmt || s->Else->kind == ast::Kind::IfStmt) {
+          stmt(s->Else, nextIsRBrace);
+        } else {
+          tok(token::LBRACE);
+          ws(indent);
+          ws(formfeed);
+          stmt(s->Else, true);
+          ws(unindent);
+          ws(formfeed);
+          tok(token::RBRACE);
+        }
+      }
+      break;
+    }
+    case ast::Kind::CaseClause: {
+      const auto* s = static_cast<const ast::CaseClause*>(st);
+      if (!s->List.empty()) {
+        tok(token::CASE);
+        ws(blank);
+        exprList(s->Pos(), s->List, 1, 0, s->Colon);
+      } else {
+        tok(token::DEFAULT);
+      }
+      setPos(s->Colon);
+      tok(token::COLON);
+      stmtList(s->Body, 1, nextIsRBrace);
+      break;
+    }
+    case ast::Kind::SwitchStmt: {
+      const auto* s = static_cast<const ast::SwitchStmt*>(st);
+      tok(token::SWITCH);
+      controlClause(false, s->Init, s->Tag, nullptr);
+      block(s->Body, 0);
+      break;
+    }
+    case ast::Kind::TypeSwitchStmt: {
+      const auto* s = static_cast<const ast::TypeSwitchStmt*>(st);
+      tok(token::SWITCH);
+      if (s->Init != nullptr) {
+        ws(blank);
+        stmt(s->Init, false);
+        tok(token::SEMICOLON);
+      }
+      ws(blank);
+      if (s->Assign != nullptr) stmt(s->Assign, false);
+      ws(blank);
+      block(s->Body, 0);
+      break;
+    }
+    case ast::Kind::CommClause: {
+      const auto* s = static_cast<const ast::CommClause*>(st);
+      if (s->Comm != nullptr) {
+        tok(token::CASE);
+        ws(blank);
+        stmt(s->Comm, false);
+      } else {
+        tok(token::DEFAULT);
+      }
+      setPos(s->Colon);
+      tok(token::COLON);
+      stmtList(s->Body, 1, nextIsRBrace);
+      break;
+    }
+    case ast::Kind::SelectStmt: {
+      const auto* s = static_cast<const ast::SelectStmt*>(st);
+      tok(token::SELECT);
+      ws(blank);
+      const ast::BlockStmt* body = s->Body;
+      if (body->List.empty() && !commentBefore(posFor(body->Rbrace))) {
+        setPos(body->Lbrace);
+        tok(token::LBRACE);
+        setPos(body->Rbrace);
+        tok(token::RBRACE);
+      } else {
+        block(body, 0);
+      }
+      break;
+    }
+    case ast::Kind::ForStmt: {
+      const auto* s = static_cast<const ast::ForStmt*>(st);
+      tok(token::FOR);
+      controlClause(true, s->Init, s->Cond, s->Post);
+      block(s->Body, 1);
+      break;
+    }
+    case ast::Kind::RangeStmt: {
+      const auto* s = static_cast<const ast::RangeStmt*>(st);
+      tok(token::FOR);
+      ws(blank);
+      if (s->Key != nullptr) {
+        expr(s->Key);
+        if (s->Value != nullptr) {
+          setPos(s->Value->Pos());
+          tok(token::COMMA);
+          ws(blank);
+          expr(s->Value);
+        }
+        ws(blank);
+        setPos(s->TokPos);
+        tok(s->Tok);
+        ws(blank);
+      }
+      tok(token::RANGE);
+      ws(blank);
+      expr(stripParens(s->X));
+      ws(blank);
+      block(s->Body, 1);
+      break;
+    }
+    default: break;
+  }
+}
+
+void Printer::valueSpec(const ast::ValueSpec* s, bool keepType) {
+  identList(s->Names, false);
+  int extraTabs = 3;
+  if (s->Type != nullptr || keepType) {
+    ws(vtab);
+    extraTabs--;
+  }
+  if (s->Type != nullptr) expr(s->Type);
+  if (!s->Values.empty()) {
+    ws(vtab);
+    tok(token::ASSIGN);
+    ws(blank);
+    exprList(token::NoPos, s->Values, 1, 0, token::NoPos);
+    extraTabs--;
+  }
+  if (s->Comment != nullptr) {
+    for (; extraTabs > 0; extraTabs--) ws(vtab);
+  }
+}
+
+void Printer::spec(const ast::Spec* sp, int n, bool doIndent) {
+  switch (sp->kind) {
+    case ast::Kind::ImportSpec: {
+      const auto* s = static_cast<const ast::ImportSpec*>(sp);
+      if (s->Name != nullptr) {
+        expr(s->Name);
+        ws(blank);
+      }
+      setPos(s->Path->Pos());
+      lit(s->Path, sanitizeImportPath(s->Path));
+      setPos(s->EndPos);
+      break;
+    }
+    case ast::Kind::ValueSpec: {
+      const auto* s = static_cast<const ast::ValueSpec*>(sp);
+      identList(s->Names, doIndent);
+      if (s->Type != nullptr) {
+        ws(blank);
+        expr(s->Type);
+      }
+      if (!s->Values.empty()) {
+        ws(blank);
+        tok(token::ASSIGN);
+        ws(blank);
+        exprList(token::NoPos, s->Values, 1, 0, token::NoPos);
+      }
+      break;
+    }
+    case ast::Kind::TypeSpec: {
+      const auto* s = static_cast<const ast::TypeSpec*>(sp);
+      expr(s->Name);
+      ws(n == 1 ? blank : vtab);
+      if (s->Assign != token::NoPos) {
+        tok(token::ASSIGN);
+        ws(blank);
+      }
+      expr(s->Type);
+      break;
+    }
+    default: break;
+  }
+}
+
+void Printer::genDecl(const ast::GenDecl* d) {
+  setPos(d->Pos());
+  tok(d->Tok);
+  ws(blank);
+  if (d->Lparen != token::NoPos || d->Specs.size() > 1) {
+    setPos(d->Lparen);
+    tok(token::LPAREN);
+    size_t n = d->Specs.size();
+    if (n > 0) {
+      ws(indent);
+      ws(formfeed);
+      int line = 0;
+      if (n > 1 && (d->Tok == token::CONST || d->Tok == token::VAR)) {
+        std::vector<bool> keepType = keepTypeColumn(d->Specs);
+        for (size_t i = 0; i < n; i++) {
+          const ast::Spec* s = d->Specs[i];
+          if (i > 0) linebreak(lineFor(s->Pos()), 1, ignore, linesFrom(line) > 0);
+          recordLine(&line);
+          if (const auto* vs = as<ast::ValueSpec>(s)) {
+            valueSpec(vs, keepType[i]);
+          } else {
+            spec(s, static_cast<int>(n), false);
+          }
+        }
+      } else {
+        for (size_t i = 0; i < n; i++) {
+          const ast::Spec* s = d->Specs[i];
+          if (i > 0) linebreak(lineFor(s->Pos()), 1, ignore, linesFrom(line) > 0);
+          recordLine(&line);
+          // A lone value spec in a group prints as if ungrouped.
+          spec(s, s->kind == ast::Kind::ValueSpec ? 1 : static_cast<int>(n), false);
+        }
+      }
+      ws(unindent);
+      ws(formfeed);
+    }
+    setPos(d->Rparen);
+    tok(token::RPAREN);
+  } else if (!d->Specs.empty()) {
+    spec(d->Specs[0], 1, true);
+  }
+}
+
+int Printer::nodeSize(const ast::Node* n, int maxSize) {
+  // Memoised: measuring prints the node, which measures its parts in turn.
+  auto it = sizes_->find(n);
+  if (it != sizes_->end()) return it->second;
+  int size = maxSize + 1;  // assume it does not fit
+  (*sizes_)[n] = size;
+  Printer q(tf_, true, sizes_);
+  q.printNode(n);
+  q.finish();
+  // Trailing white space is trimmed from the measured text.
+  size_t len = q.out.size();
+  while (len > 0 && (q.out[len - 1] == ' ' || q.out[len - 1] == '\t' || q.out[len - 1] == '\v')) len--;
+  if (len <= static_cast<size_t>(maxSize)) {
+    for (size_t i = 0; i < len; i++) {
+      if (static_cast<unsigned char>(q.out[i]) < ' ') return size;
+    }
+    size = static_cast<int>(len);
+    (*sizes_)[n] = size;
+  }
+  return size;
+}
+
+int Printer::bodySize(const ast::BlockStmt* b, int maxSize) {
+  token::Pos pos1 = b->Pos(), pos2 = b->Rbrace;
+  if (pos1 != token::NoPos && pos2 != token::NoPos && lineFor(pos1) != lineFor(pos2)) return maxSize + 1;
+  if (b->List.size() > 5) return maxSize + 1;
+  int size = commentSizeBefore(posFor(pos2));
+  for (size_t i = 0; i < b->List.size(); i++) {
+    if (size > maxSize) break;
+    if (i > 0) size += 2;
+    size += nodeSize(b->List[i], maxSize);
+  }
+  return size;
+}
+
+void Printer::funcBody(int headerSize, WS sep, const ast::BlockStmt* b) {
+  if (b == nullptr) return;
+  int savedLevel = level_;
+  level_ = 0;
+  constexpr int maxSize = 100;
+  if (headerSize + bodySize(b, maxSize) <= maxSize) {
+    ws(sep);
+    setPos(b->Lbrace);
+    tok(token::LBRACE);
+    if (!b->List.empty()) {
+      ws(blank);
+      for (size_t i = 0; i < b->List.size(); i++) {
+        if (i > 0) {
+          tok(token::SEMICOLON);
+          ws(blank);
+        }
+        stmt(b->List[i], i == b->List.size() - 1);
+      }
+      ws(blank);
+    }
+    toggle(noExtraLinebreak);
+    setPos(b->Rbrace);
+    tok(token::RBRACE);
+    toggle(noExtraLinebreak);
+    level_ = savedLevel;
+    return;
+  }
+  if (sep != ignore) ws(blank);
+  block(b, 1);
+  level_ = savedLevel;
+}
+
+int Printer::distanceFrom(token::Pos startPos, int startOutCol) {
+  if (startPos != token::NoPos && pos_.valid() && posFor(startPos).line == pos_.line) {
+    return out_.column - startOutCol;
+  }
+  return kInfinity;
+}
+
+void Printer::funcDecl(const ast::FuncDecl* d) {
+  setPos(d->Pos());
+  tok(token::FUNC);
+  ws(blank);
+  // The header size counts from "func", measured once the keyword (and the
+  // white space before it) has been written.
+  int startCol = out_.column - 5;
+  if (d->Recv != nullptr) {
+    parameters(d->Recv);
+    ws(blank);
+  }
+  expr(d->Name);
+  signature(d->Type->Params, d->Type->Results);
+  funcBody(distanceFrom(d->Pos(), startCol), vtab, d->Body);
+}
+
+void Printer::decl(const ast::Decl* d) {
+  if (d == nullptr) return;
+  switch (d->kind) {
+    case ast::Kind::BadDecl:
+      setPos(d->Pos());
+      badText("BadDecl");
+      break;
+    case ast::Kind::GenDecl: genDecl(static_cast<const ast::GenDecl*>(d)); break;
+    case ast::Kind::FuncDecl: funcDecl(static_cast<const ast::FuncDecl*>(d)); break;
+    default: break;
+  }
+}
+
+int Printer::numLines(const ast::Node* n) {
+  token::Pos from = n->Pos(), to = n->End();
+  if (from != token::NoPos && to != token::NoPos) return lineFor(to) - lineFor(from) + 1;
+  return kInfinity;
+}
+
+void Printer::declList(const std::vector<ast::Decl*>& list) {
+  Token t = token::ILLEGAL;
+  for (const ast::Decl* d : list) {
+    Token prev = t;
+    t = declToken(d);
+    if (!out.empty()) {
+      // A blank line between declarations of different kinds and before a
+      // documented one; a multi-line function starts a new section.
+      int min = (prev != t || declDoc(d) != nullptr) ? 2 : 1;
+      linebreak(lineFor(d->Pos()), min, ignore, t == token::FUNC && numLines(d) > 1);
+    }
+    decl(d);
+  }
+}
+
+void Printer::printFile(const ast::File& f) {
+  comments_ = &f.Comments;
+  nextComment();
+  setPos(f.Pos());
+  tok(token::PACKAGE);
+  ws(blank);
+  if (f.Name != nullptr) expr(f.Name);
+  declList(f.Decls);
+  ws(newline);
+}
+
+void Printer::printNode(const ast::Node* n) {
+  if (n->kind == ast::Kind::File) {
+    printFile(*static_cast<const ast::File*>(n));
+  } else if (ast::IsExpr(n->kind)) {
+    expr(static_cast<const ast::Expr*>(n));
+  } else if (ast::IsStmt(n->kind)) {
+    // A label outdents; start one level in so that it has room.
+    if (n->kind == ast::Kind::LabeledStmt) indent_ = 1;
+    stmt(static_cast<const ast::Stmt*>(n), false);
+  } else if (ast::IsDecl(n->kind)) {
+    decl(static_cast<const ast::Decl*>(n));
+  } else if (ast::IsSpec(n->kind)) {
+    spec(static_cast<const ast::Spec*>(n), 1, false);
+  }
+}
+
+}  // namespace printer

@@ -1,0 +1,599 @@
+#include "lib/ka/printer/printer.h"
+
+#include <algorithm>
+
+#include "lib/ka/printer/printer_impl.h"
+#include "lib/ka/token/unicode.h"
+#include "lib/tabwriter/tabwriter.h"
+
+namespace printer {
+
+namespace {
+
+int nlimit(int n) { return n > kMaxNewlines ? kMaxNewlines : n; }
+
+bool mayCombine(token::Token prev, char next) {
+  switch (prev) {
+    case token::INT: return next == '.';
+    case token::ADD: return next == '+';
+    case token::SUB: return next == '-';
+    case token::QUO: return next == '*';
+    case token::LSS: return next == '-' || next == '<';
+    case token::AND: return next == '&' || next == '^';
+    default: return false;
+  }
+}
+
+// Removes trailing white space (Unicode's notion of it).
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty()) {
+    size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && s.size() - i < 4) i--;
+    int size = 0;
+    char32_t r = token::DecodeRune(s.substr(i), &size);
+    if (static_cast<size_t>(size) != s.size() - i) {
+      // Not a complete sequence ending the text: a single bad byte.
+      r = token::RuneError;
+      i = s.size() - 1;
+    }
+    if (!token::IsSpace(r)) break;
+    s.remove_suffix(s.size() - i);
+  }
+  return s;
+}
+
+bool isBlankText(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  }
+  return true;
+}
+
+std::string_view commonPrefix(std::string_view a, std::string_view b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i] && (static_cast<unsigned char>(a[i]) <= ' ' || a[i] == '*')) i++;
+  return a.substr(0, i);
+}
+
+// Re-indents the lines of a general comment: removes the white space (and
+// a line of stars) that all lines but the first have in common, so that
+// the comment moves with the indentation of the code.
+void stripCommonPrefix(std::vector<std::string>& lines) {
+  if (lines.size() <= 1) return;
+  std::string prefix;
+  bool prefixSet = false;
+  if (lines.size() > 2) {
+    for (size_t i = 1; i + 1 < lines.size(); i++) {
+      if (isBlankText(lines[i])) {
+        lines[i].clear();
+      } else {
+        if (!prefixSet) {
+          prefix = lines[i];
+          prefixSet = true;
+        }
+        prefix = std::string(commonPrefix(prefix, lines[i]));
+      }
+    }
+  }
+  if (!prefixSet) {
+    const std::string& line = lines.back();
+    prefix = std::string(commonPrefix(line, line));
+  }
+
+  bool lineOfStars = false;
+  if (size_t star = prefix.find('*'); star != std::string::npos) {
+    prefix.resize(star);
+    if (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+    lineOfStars = true;
+  } else {
+    const std::string& first = lines[0];
+    if (isBlankText(std::string_view(first).substr(2))) {
+      size_t i = prefix.size();
+      for (int n = 0; n < 3 && i > 0 && prefix[i - 1] == ' '; n++) i--;
+      if (i == prefix.size() && i > 0 && prefix[i - 1] == '\t') i--;
+      prefix.resize(i);
+    } else {
+      size_t n = 2;
+      while (n < first.size() && static_cast<unsigned char>(first[n]) <= ' ') n++;
+      std::string suffix;
+      if (n > 2 && first[2] == '\t') {
+        suffix = first.substr(2, n - 2);
+      } else {
+        suffix = "  " + first.substr(2, n - 2);
+      }
+      if (prefix.size() >= suffix.size() && prefix.compare(prefix.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        prefix.resize(prefix.size() - suffix.size());
+      }
+    }
+  }
+
+  std::string& last = lines.back();
+  std::string closing = "*/";
+  size_t c = last.find(closing);
+  if (isBlankText(std::string_view(last).substr(0, c == std::string::npos ? last.size() : c))) {
+    if (lineOfStars) closing = " */";
+    last = prefix + closing;
+  } else {
+    prefix = std::string(commonPrefix(prefix, last));
+  }
+
+  for (size_t i = 1; i < lines.size(); i++) {
+    if (!lines[i].empty()) lines[i].erase(0, std::min(prefix.size(), lines[i].size()));
+  }
+}
+
+}  // namespace
+
+SrcPos Printer::posFor(token::Pos p) const {
+  if (p == token::NoPos || tf_ == nullptr || p < tf_->Base() || p > tf_->Base() + tf_->Size()) return {};
+  SrcPos r;
+  r.offset = tf_->Offset(p);
+  r.line = tf_->Line(p);
+  const auto& lines = tf_->Lines();
+  r.column = r.offset - (r.line > 0 ? lines[r.line - 1] : 0) + 1;
+  return r;
+}
+
+int Printer::lineFor(token::Pos p) {
+  if (p != cachedPos_) {
+    cachedPos_ = p;
+    cachedLine_ = (p == token::NoPos || tf_ == nullptr || p < tf_->Base() || p > tf_->Base() + tf_->Size())
+                      ? 0
+                      : tf_->Line(p);
+  }
+  return cachedLine_;
+}
+
+// Every printed item first records the opening token it follows, if any;
+// white space in between keeps the record.
+void Printer::trackOpen() {
+  switch (lastTok_) {
+    case token::ILLEGAL: break;
+    case token::LPAREN:
+    case token::LBRACK: prevOpen_ = lastTok_; break;
+    default: prevOpen_ = token::ILLEGAL;
+  }
+}
+
+void Printer::ws(WS w) {
+  trackOpen();
+  if (w == ignore) return;
+  wsbuf_.push_back(w);
+  if (w == newline || w == formfeed) impliedSemi_ = false;
+  lastTok_ = token::ILLEGAL;
+}
+
+void Printer::tok(token::Token t) {
+  trackOpen();
+  std::string_view s = token::String(t);
+  if (mayCombine(lastTok_, s[0])) wsbuf_.assign(1, blank);
+  bool semi = false;
+  switch (t) {
+    case token::BREAK:
+    case token::CONTINUE:
+    case token::FALLTHROUGH:
+    case token::RETURN:
+    case token::INC:
+    case token::DEC:
+    case token::RPAREN:
+    case token::RBRACK:
+    case token::RBRACE: semi = true; break;
+    default: break;
+  }
+  lastTok_ = t;
+  emit(s, false, semi);
+}
+
+void Printer::ident(const ast::Ident* x) {
+  trackOpen();
+  lastTok_ = token::IDENT;
+  emit(x->Name, false, true);
+}
+
+void Printer::lit(const ast::BasicLit* x, std::string_view value) {
+  trackOpen();
+  lastTok_ = x->Kind;
+  emit(value, true, true);
+}
+
+void Printer::badText(std::string_view s) {
+  trackOpen();
+  lastTok_ = token::STRING;
+  emit(s, true, true);
+}
+
+void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
+  SrcPos next = pos_;
+  bool wroteNewline = false, droppedFF = false;
+  flush(next, lastTok_, &wroteNewline, &droppedFF);
+
+  // Keep the source's line breaks where they cannot add a semicolon.
+  if (!impliedSemi_) {
+    int n = nlimit(next.line - pos_.line);
+    if (wroteNewline && n == kMaxNewlines) n = kMaxNewlines - 1;
+    if (n > 0) {
+      writeByte(droppedFF ? '\f' : '\n', n);
+      impliedSemi = false;
+    }
+  }
+  if (linePtr_ != nullptr) {
+    *linePtr_ = out_.line;
+    linePtr_ = nullptr;
+  }
+  writeString(next, data, isLit);
+  impliedSemi_ = impliedSemi;
+}
+
+void Printer::writeIndent() {
+  int n = indent_;
+  out.append(static_cast<size_t>(n), '\t');
+  pos_.offset += n;
+  pos_.column += n;
+  out_.column += n;
+}
+
+void Printer::writeByte(char ch, int n) {
+  if (endAlignment_) {
+    if (ch == '\t' || ch == '\v') {
+      ch = ' ';
+    } else if (ch == '\n' || ch == '\f') {
+      ch = '\f';
+      endAlignment_ = false;
+    }
+  }
+  if (out_.column == 1) writeIndent();
+  out.append(static_cast<size_t>(n), ch);
+  pos_.offset += n;
+  if (ch == '\n' || ch == '\f') {
+    pos_.line += n;
+    out_.line += n;
+    pos_.column = 1;
+    out_.column = 1;
+    return;
+  }
+  pos_.column += n;
+  out_.column += n;
+}
+
+void Printer::writeString(SrcPos pos, std::string_view s, bool isLit) {
+  if (out_.column == 1) writeIndent();
+  if (pos.valid()) pos_ = pos;
+  size_t begin = out.size();
+  out.append(s);
+  if (isLit && !raw_) {
+    if (!opaque.empty() && opaque.back().end == begin) {
+      opaque.back().end = out.size();
+    } else {
+      opaque.push_back({begin, out.size()});
+    }
+  }
+  int nlines = 0;
+  size_t li = 0;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '\n' || s[i] == '\f') {
+      nlines++;
+      li = i;
+      endAlignment_ = true;
+    }
+  }
+  int len = static_cast<int>(s.size());
+  pos_.offset += len;
+  if (nlines > 0) {
+    pos_.line += nlines;
+    out_.line += nlines;
+    int c = len - static_cast<int>(li);
+    pos_.column = c;
+    out_.column = c;
+  } else {
+    pos_.column += len;
+    out_.column += len;
+  }
+  last_ = pos_;
+}
+
+void Printer::writeWhitespace(size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    WS ch = wsbuf_[i];
+    switch (ch) {
+      case ignore: break;
+      case indent: indent_++; break;
+      case unindent:
+        indent_--;
+        if (indent_ < 0) indent_ = 0;
+        break;
+      case newline:
+      case formfeed:
+        // A line break directly followed by an unindent is swapped with
+        // it, so that a label is outdented before its line starts; the
+        // break becomes a formfeed so the label never joins a section.
+        if (i + 1 < n && wsbuf_[i + 1] == unindent) {
+          wsbuf_[i] = unindent;
+          wsbuf_[i + 1] = formfeed;
+          i--;
+          continue;
+        }
+        writeByte(static_cast<char>(ch), 1);
+        break;
+      default: writeByte(static_cast<char>(ch), 1); break;
+    }
+  }
+  wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void Printer::flush(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF) {
+  if (commentBefore(next)) {
+    intersperseComments(next, t, wroteNewline, droppedFF);
+  } else {
+    writeWhitespace(wsbuf_.size());
+  }
+}
+
+bool Printer::containsLinebreak() const {
+  for (WS w : wsbuf_) {
+    if (w == newline || w == formfeed) return true;
+  }
+  return false;
+}
+
+void Printer::nextComment() {
+  while (comments_ != nullptr && cindex_ < comments_->size()) {
+    const ast::CommentGroup* g = (*comments_)[cindex_++];
+    if (g != nullptr && !g->List.empty()) {
+      comment_ = g;
+      SrcPos p = posFor(g->List.front()->Pos());
+      commentOffset_ = p.valid() ? p.offset : kInfinity;
+      commentNewline_ = commentsHaveNewline(g);
+      return;
+    }
+  }
+  commentOffset_ = kInfinity;
+}
+
+bool Printer::commentsHaveNewline(const ast::CommentGroup* g) {
+  int line = lineFor(g->List.front()->Pos());
+  for (size_t i = 0; i < g->List.size(); i++) {
+    const ast::Comment* c = g->List[i];
+    if (i > 0 && lineFor(c->Pos()) != line) return true;
+    const std::string& t = c->Text;
+    if (t.size() >= 2 && (t[1] == '/' || t.find('\n') != std::string::npos)) return true;
+  }
+  return false;
+}
+
+int Printer::commentSizeBefore(SrcPos next) {
+  CommentInfo saved{cindex_, comment_, commentOffset_, commentNewline_};
+  int size = 0;
+  while (commentBefore(next)) {
+    for (const ast::Comment* c : comment_->List) size += static_cast<int>(c->Text.size());
+    nextComment();
+  }
+  cindex_ = saved.cindex;
+  comment_ = saved.comment;
+  commentOffset_ = saved.commentOffset;
+  commentNewline_ = saved.commentNewline;
+  return size;
+}
+
+void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF) {
+  const ast::Comment* last = nullptr;
+  while (commentBefore(next)) {
+    for (const ast::Comment* c : comment_->List) {
+      writeCommentPrefix(posFor(c->Pos()), next, last, t);
+      writeComment(c);
+      last = c;
+    }
+    nextComment();
+  }
+  if (last == nullptr) return;
+  const std::string& text = last->Text;
+  bool needsLinebreak = false;
+  if ((mode_ & noExtraBlank) == 0 && text.size() >= 2 && text[1] == '*' && lineFor(last->Pos()) == next.line &&
+      t != token::COMMA && (t != token::RPAREN || prevOpen_ == token::LPAREN) &&
+      (t != token::RBRACK || prevOpen_ == token::LBRACK)) {
+    if (containsLinebreak() && (mode_ & noExtraLinebreak) == 0 && level_ == 0) {
+      needsLinebreak = true;
+    } else {
+      writeByte(' ', 1);
+    }
+  }
+  // A line comment, the end of the file and a closing brace always need a
+  // line break after the comment.
+  if ((text.size() >= 2 && text[1] == '/') || t == token::EOF_ ||
+      (t == token::RBRACE && (mode_ & noExtraLinebreak) == 0)) {
+    needsLinebreak = true;
+  }
+  writeCommentSuffix(needsLinebreak, wroteNewline, droppedFF);
+}
+
+void Printer::writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* prev, token::Token t) {
+  if (out.empty()) return;  // the comment is the first item of the output
+  bool prevIsLine = prev != nullptr && prev->Text.size() >= 2 && prev->Text[1] == '/';
+  if (pos.line == last_.line && !prevIsLine) {
+    // Comment on the line of the last item: separate it by at least one
+    // separator.
+    bool hasSep = false;
+    if (prev == nullptr) {
+      size_t j = 0;
+      for (size_t i = 0; i < wsbuf_.size(); i++) {
+        WS ch = wsbuf_[i];
+        if (ch == blank) {
+          wsbuf_[i] = ignore;
+          continue;
+        }
+        if (ch == vtab) {
+          hasSep = true;  // keeps the cells of commented struct fields
+          continue;
+        }
+        if (ch == indent) continue;
+        j = i;
+        break;
+      }
+      writeWhitespace(j);
+    }
+    if (!hasSep) writeByte(pos.line == next.line ? ' ' : '\t', 1);
+    return;
+  }
+
+  // Comment on a line of its own: at least one line break before it.
+  bool droppedLinebreak = false;
+  size_t j = 0;
+  for (size_t i = 0; i < wsbuf_.size(); i++) {
+    WS ch = wsbuf_[i];
+    bool stop = true;
+    switch (ch) {
+      case blank:
+      case vtab:
+        wsbuf_[i] = ignore;
+        stop = false;
+        break;
+      case indent: stop = false; break;
+      case unindent:
+        // An unindent followed by another belongs to the construct just
+        // ended; a single one closes a block unless the comment sits in
+        // the column of the next token (a comment above a case).
+        if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == unindent) {
+          stop = false;
+        } else if (t != token::RBRACE && pos.column == next.column) {
+          stop = false;
+        }
+        break;
+      case newline:
+      case formfeed:
+        wsbuf_[i] = ignore;
+        droppedLinebreak = prev == nullptr;
+        break;
+      default: break;
+    }
+    if (stop) {
+      j = i;
+      break;
+    }
+  }
+  writeWhitespace(j);
+
+  int n = 0;
+  if (pos.valid() && last_.valid()) {
+    n = pos.line - last_.line;
+    if (n < 0) n = 0;
+  }
+  // At top level keep (or make) a blank line before a comment that
+  // follows code.
+  if (indent_ == 0 && droppedLinebreak) n++;
+  if (n == 0 && prevIsLine) n = 1;
+  if (n > 0) writeByte('\f', nlimit(n));
+}
+
+void Printer::writeComment(const ast::Comment* c) {
+  const std::string& text = c->Text;
+  SrcPos pos = posFor(c->Pos());
+  int savedIndent = indent_;
+  // A line directive must stay in column 1.
+  if (text.compare(0, 7, "//line ") == 0 && (!pos.valid() || pos.column == 1)) indent_ = 0;
+
+  if (text.size() >= 2 && text[1] == '/') {
+    writeString(pos, trimRight(text), true);
+    indent_ = savedIndent;
+    return;
+  }
+
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  // A comment starting in column 1 that is going to be indented: indent
+  // its other lines as if it had been indented already, so that the prefix
+  // removal below gives the same result when the output is printed again.
+  if (pos.valid() && pos.column == 1 && indent_ > 0) {
+    for (size_t i = 1; i < lines.size(); i++) lines[i].insert(0, "   ");
+  }
+  stripCommonPrefix(lines);
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (i > 0) {
+      writeByte('\f', 1);
+      pos = pos_;
+    }
+    if (!lines[i].empty()) writeString(pos, trimRight(lines[i]), true);
+  }
+  indent_ = savedIndent;
+}
+
+void Printer::writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF) {
+  for (WS& ch : wsbuf_) {
+    switch (ch) {
+      case blank:
+      case vtab: ch = ignore; break;
+      case newline:
+      case formfeed:
+        if (needsLinebreak) {
+          needsLinebreak = false;
+          *wroteNewline = true;
+        } else {
+          if (ch == formfeed) *droppedFF = true;
+          ch = ignore;
+        }
+        break;
+      default: break;
+    }
+  }
+  writeWhitespace(wsbuf_.size());
+  if (needsLinebreak) {
+    writeByte('\n', 1);
+    *wroteNewline = true;
+  }
+}
+
+void Printer::finish() {
+  impliedSemi_ = false;  // the end of the file acts like a newline
+  bool a = false, b = false;
+  flush(SrcPos{kInfinity, kInfinity, 0}, token::EOF_, &a, &b);
+}
+
+namespace {
+
+const token::File* fileOf(const token::FileSet& fset, token::Pos p) {
+  return p == token::NoPos ? nullptr : fset.FileOf(p);
+}
+
+void layout(std::string& dst, const Printer& p) {
+  tabwriter::Writer tw(dst);
+  size_t pos = 0;
+  for (const auto& r : p.opaque) {
+    tw.Write(std::string_view(p.out).substr(pos, r.begin - pos));
+    tw.WriteOpaque(std::string_view(p.out).substr(r.begin, r.end - r.begin));
+    pos = r.end;
+  }
+  tw.Write(std::string_view(p.out).substr(pos));
+  tw.Flush();
+}
+
+}  // namespace
+
+errors::Error Fprint(std::string& out, const token::FileSet& fset, const ast::File& file) {
+  const token::File* tf = fileOf(fset, file.Package);
+  if (tf == nullptr && file.Name != nullptr) tf = fileOf(fset, file.Name->NamePos);
+  SizeCache sizes;
+  Printer p(tf, false, &sizes);
+  p.printFile(file);
+  p.finish();
+  layout(out, p);
+  return {};
+}
+
+errors::Error FprintNode(std::string& out, const token::FileSet& fset, const ast::Node& node) {
+  if (node.kind == ast::Kind::File) return Fprint(out, fset, static_cast<const ast::File&>(node));
+  SizeCache sizes;
+  Printer p(fileOf(fset, node.Pos()), false, &sizes);
+  p.printNode(&node);
+  p.finish();
+  layout(out, p);
+  return {};
+}
+
+}  // namespace printer

@@ -1,0 +1,159 @@
+// The printer's state machine, shared by the token layer (printer.cpp) and
+// the node layer (nodes.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/ka/ast/ast.h"
+#include "lib/ka/token/position.h"
+
+namespace printer {
+
+// Layout marks queued between tokens.
+enum WS : char {
+  ignore = 0,
+  blank = ' ',
+  vtab = '\v',
+  newline = '\n',
+  formfeed = '\f',
+  indent = '>',
+  unindent = '<',
+};
+
+// Printer modes, toggled around closing braces.
+enum : int { noExtraBlank = 1, noExtraLinebreak = 2 };
+
+inline constexpr int kInfinity = 1 << 30;
+inline constexpr int kMaxNewlines = 2;
+
+struct SrcPos {
+  int offset = 0, line = 0, column = 0;
+  bool valid() const { return line > 0; }
+};
+
+using SizeCache = std::unordered_map<const ast::Node*, int>;
+
+enum ListMode : int { commaTerm = 1, noIndent = 2 };
+
+class Printer {
+ public:
+  // raw: no column writer, used for measuring nodes on one line.
+  Printer(const token::File* tf, bool raw, SizeCache* sizes) : tf_(tf), raw_(raw), sizes_(sizes) {}
+
+  void printFile(const ast::File& f);
+  void printNode(const ast::Node* n);
+  // Writes what is still pending (comments, white space) at the end.
+  void finish();
+
+  // The printed text; in layout mode opaque ranges mark literal and comment
+  // text that the column writer must not interpret.
+  std::string out;
+  struct Range {
+    size_t begin, end;
+  };
+  std::vector<Range> opaque;
+
+ private:
+  // --- token layer (printer.cpp)
+  SrcPos posFor(token::Pos p) const;
+  int lineFor(token::Pos p);
+  void trackOpen();
+  void ws(WS w);
+  void setPos(token::Pos p) {
+    if (p != token::NoPos) pos_ = posFor(p);
+  }
+  void toggle(int m) { mode_ ^= m; }
+  void tok(token::Token t);
+  void ident(const ast::Ident* x);
+  void lit(const ast::BasicLit* x, std::string_view value);
+  void badText(std::string_view s);
+  void emit(std::string_view data, bool isLit, bool impliedSemi);
+
+  void writeIndent();
+  void writeByte(char ch, int n);
+  void writeString(SrcPos pos, std::string_view s, bool isLit);
+  void writeWhitespace(size_t n);
+  void flush(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
+  void intersperseComments(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
+  void writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* prev, token::Token t);
+  void writeComment(const ast::Comment* c);
+  void writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF);
+  bool containsLinebreak() const;
+  void nextComment();
+  bool commentBefore(SrcPos next) const {
+    return commentOffset_ < next.offset && (!impliedSemi_ || !commentNewline_);
+  }
+  int commentSizeBefore(SrcPos next);
+  bool commentsHaveNewline(const ast::CommentGroup* g);
+  void recordLine(int* p) { linePtr_ = p; }
+  int linesFrom(int line) const { return out_.line - line; }
+
+  // --- node layer (nodes.cpp)
+  int linebreak(int line, int min, WS w, bool newSection);
+  void identList(const std::vector<ast::Ident*>& list, bool indent);
+  void exprList(token::Pos prev0, const std::vector<ast::Expr*>& list, int depth, int mode, token::Pos next0);
+  void parameters(const ast::FieldList* fields);
+  void signature(const ast::FieldList* params, const ast::FieldList* result);
+  bool isOneLineFieldList(const std::vector<ast::Field*>& list);
+  void fieldList(const ast::FieldList* fields, bool isStruct);
+  void binaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int depth);
+  void expr1(const ast::Expr* e, int prec1, int depth);
+  void expr0(const ast::Expr* e, int depth) { expr1(e, token::LowestPrec, depth); }
+  void expr(const ast::Expr* e) { expr1(e, token::LowestPrec, 1); }
+  bool possibleSelectorExpr(const ast::Expr* e, int prec1, int depth);
+  bool selectorExpr(const ast::SelectorExpr* x, int depth, bool isMethod);
+  void stmtList(const std::vector<ast::Stmt*>& list, int nindent, bool nextIsRBrace);
+  void block(const ast::BlockStmt* b, int nindent);
+  void controlClause(bool isFor, const ast::Stmt* init, const ast::Expr* e, const ast::Stmt* post);
+  bool indentList(const std::vector<ast::Expr*>& list);
+  void stmt(const ast::Stmt* s, bool nextIsRBrace);
+  void valueSpec(const ast::ValueSpec* s, bool keepType);
+  void spec(const ast::Spec* s, int n, bool doIndent);
+  void genDecl(const ast::GenDecl* d);
+  int nodeSize(const ast::Node* n, int maxSize);
+  int bodySize(const ast::BlockStmt* b, int maxSize);
+  void funcBody(int headerSize, WS sep, const ast::BlockStmt* b);
+  int distanceFrom(token::Pos startPos, int startOutCol);
+  void funcDecl(const ast::FuncDecl* d);
+  void decl(const ast::Decl* d);
+  void declList(const std::vector<ast::Decl*>& list);
+  int numLines(const ast::Node* n);
+
+  const token::File* tf_;
+  bool raw_;
+  SizeCache* sizes_;
+
+  int indent_ = 0;
+  int level_ = 0;  // composite literal nesting
+  int mode_ = 0;
+  bool impliedSemi_ = false;
+  token::Token lastTok_ = token::ILLEGAL;
+  token::Token prevOpen_ = token::ILLEGAL;
+  std::vector<WS> wsbuf_;
+  SrcPos pos_{0, 1, 1};  // where the printer believes it is in the source
+  SrcPos out_{0, 1, 1};  // position in the output
+  SrcPos last_{};        // end of the last token or comment written
+  int* linePtr_ = nullptr;
+  bool endAlignment_ = false;
+
+  const std::vector<ast::CommentGroup*>* comments_ = nullptr;
+  struct CommentInfo {
+    size_t cindex = 0;
+    const ast::CommentGroup* comment = nullptr;
+    int commentOffset = kInfinity;
+    bool commentNewline = false;
+  };
+  size_t cindex_ = 0;
+  const ast::CommentGroup* comment_ = nullptr;
+  int commentOffset_ = kInfinity;
+  bool commentNewline_ = false;
+
+  token::Pos cachedPos_ = -1;
+  int cachedLine_ = 0;
+};
+
+}  // namespace printer
