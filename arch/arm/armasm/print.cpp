@@ -1,0 +1,122 @@
+// Plain text: close to the manufacturer's notation, destination first.
+#include "arch/arm/armasm/inst.h"
+#include "arch/arm/armasm/tables.h"
+#include "lib/fmt/fmt.h"
+
+namespace armasm {
+
+std::string String(Mode m) {
+  switch (m) {
+    case Mode::ARM: return "ARM";
+    case Mode::Thumb: return "Thumb";
+  }
+  return fmt::Sprintf("Mode(%d)", int(m));
+}
+
+std::string String(Op op) {
+  if (op < numOps && opNames[op] != nullptr) return opNames[op];
+  return fmt::Sprintf("Op(%d)", int(op));
+}
+
+std::string String(Reg r) {
+  if (r < 13) return fmt::Sprintf("R%d", int(r));
+  switch (r) {
+    case SP: return "SP";
+    case LR: return "LR";
+    case PC: return "PC";
+    case APSR: return "APSR";
+    case APSR_nzcv: return "APSR_nzcv";
+    case FPSCR: return "FPSCR";
+    default: break;
+  }
+  if (r >= S0 && r <= S31) return fmt::Sprintf("S%d", int(r - S0));
+  if (r >= D0 && r <= D31) return fmt::Sprintf("D%d", int(r - D0));
+  return fmt::Sprintf("Reg(%d)", int(r));
+}
+
+std::string String(Shift s) {
+  static const char* const names[] = {"LSL", "LSR", "ASR", "ROR", "RRX"};
+  if (s < 5) return names[s];
+  return fmt::Sprintf("Shift(%d)", int(s));
+}
+
+std::string String(RegX r) { return fmt::Sprintf("%s[%d]", String(r.Reg).c_str(), r.Index); }
+
+std::string String(RegList r) {
+  std::string s = "{";
+  for (int i = 0; i < 16; i++) {
+    if ((r.Bits >> i & 1) == 0) continue;
+    if (s.size() > 1) s += ',';
+    s += String(Reg(i));
+  }
+  return s + "}";
+}
+
+std::string String(RegShift r) {
+  return fmt::Sprintf("%s %s #%d", String(r.Reg).c_str(), String(r.Shift).c_str(),
+                      int(r.Count));
+}
+
+std::string String(RegShiftReg r) {
+  return String(r.Reg) + " " + String(r.Shift) + " " + String(r.RegCount);
+}
+
+std::string String(Imm i) { return fmt::Sprintf("#0x%x", unsigned(i.Val)); }
+
+std::string String(ImmAlt i) { return fmt::Sprintf("#0x%x, %d", unsigned(i.Val), int(i.Rot)); }
+
+std::string String(PCRel r) {
+  int64_t v = r.Off;
+  if (v < 0) return fmt::Sprintf("PC-0x%llx", static_cast<unsigned long long>(-v));
+  return fmt::Sprintf("PC+0x%llx", static_cast<unsigned long long>(v));
+}
+
+std::string String(Endian e) { return e == LittleEndian ? "LE" : "BE"; }
+
+std::string String(const Mem& m) {
+  std::string b = String(m.Base);
+  std::string x;
+  if (m.Sign == 0) {
+    x = fmt::Sprintf("#%d", int(m.Offset));
+  } else {
+    x = (m.Sign < 0 ? "-" : "+") + String(m.Index);
+    if (m.Shift != ShiftLeft || m.Count != 0)
+      x += ", " + String(m.Shift) + fmt::Sprintf(" #%d", int(m.Count));
+  }
+  switch (m.Mode) {
+    case AddrPostIndex: return "[" + b + "], " + x;
+    case AddrPreIndex: return "[" + b + ", " + x + "]!";
+    case AddrOffset:
+      if (x == "#0") return "[" + b + "]";
+      return "[" + b + ", " + x + "]";
+    case AddrLDM:
+      if (x == "#0") return b;
+      break;
+    case AddrLDM_WB:
+      if (x == "#0") return b + "!";
+      break;
+  }
+  return fmt::Sprintf("[%s Mode(%d) %s]", b.c_str(), int(m.Mode), x.c_str());
+}
+
+std::string Arg::String() const {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
+          return std::string();
+        else
+          return armasm::String(v);
+      },
+      v_);
+}
+
+std::string Inst::String() const {
+  std::string s = armasm::String(Op);
+  for (size_t i = 0; i < Args.size() && !Args[i].empty(); i++) {
+    s += i == 0 ? " " : ", ";
+    s += Args[i].String();
+  }
+  return s;
+}
+
+}  // namespace armasm
