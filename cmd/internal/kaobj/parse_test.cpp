@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "cmd/internal/kaobj/testutil_test.h"
+
+namespace kaobj {
+namespace {
+
+using namespace std::string_literals;
+
+using kaobjtest::encodeObject;
+using kaobjtest::FuncDesc;
+using kaobjtest::ObjDesc;
+using kaobjtest::Ref;
+using kaobjtest::RelocDesc;
+using kaobjtest::SymDesc;
+
+TEST(Parse, MinimalObject) {
+  std::string b = "ka object os arch\n!\n"s + "\0\0ka17ld"s + "\x01"s + "\x00"s + "\xff"s +
+                  std::string(6, '\0') + "\xff\xffka17ld"s;
+  auto r = parseBytes(b);
+  ASSERT_FALSE(r.err) << r.err.message();
+  const Package& p = *r.value;
+  EXPECT_EQ(p.ImportPath, "\"\"");
+  EXPECT_EQ(p.Arch, "arch");
+  EXPECT_TRUE(p.Imports.empty());
+  ASSERT_EQ(p.SymRefs.size(), 1u);
+  EXPECT_EQ(p.SymRefs[0], SymID());
+  EXPECT_TRUE(p.Syms.empty());
+  EXPECT_EQ(p.MaxVersion, 1);
+}
+
+TEST(Parse, ArchFromFourthHeaderField) {
+  struct {
+    const char* header;
+    const char* arch;
+  } cases[] = {
+      {"ka object windows 386\n!\n", "386"},
+      {"ka object\twindows   amd64 extra fields\n!\n", "amd64"},
+      {"ka object\n!\n", ""},
+      // The "!" line is a field too.
+      {"ka object windows\n!\n", "!"},
+      // Unicode spaces separate fields as well.
+      {"ka object a\xc2\xa0" "b c\n!\n", "b"},
+  };
+  for (const auto& c : cases) {
+    ObjDesc d;
+    d.header = c.header;
+    auto r = parseBytes(encodeObject(d).bytes);
+    ASSERT_FALSE(r.err) << c.header << ": " << r.err.message();
+    EXPECT_EQ(r.value->Arch, c.arch) << c.header;
+  }
+}
+
+TEST(Parse, RecognisesOnlyTheTwoSignatures) {
+  EXPECT_EQ(parseError(""), "unexpected EOF");
+  EXPECT_EQ(parseError("ka obj"), "unexpected EOF");
+  EXPECT_EQ(parseError("\x7f" "ELF\x02\x01\x01\x00 and more"s), "unrecognized object file format");
+  EXPECT_EQ(parseError("ka object without end"), "corrupt object file");
+}
+
+ObjDesc sampleObject() {
+  ObjDesc d;
+  d.imports = {"fmt", "os"};
+  SymDesc f;
+  f.kind = 1;
+  f.id = {"\"\".main", 0};
+  f.size = 40;
+  f.type = Ref{"type.func()", 0};
+  f.dataLen = 40;
+  f.relocs = {{12, 4, 8, 0, Ref{"fmt.Println", 0}}, {20, 4, 1, -3, std::nullopt}};
+  FuncDesc fn;
+  fn.args = 16;
+  fn.frame = 32;
+  fn.leaf = true;
+  fn.vars = {{Ref{"x", 0}, -8, 1, Ref{"type.int", 0}}};
+  fn.pcsp = 3;
+  fn.pcfile = 2;
+  fn.pcline = 5;
+  fn.pcdata = {7, 1};
+  fn.funcdata = {{Ref{"gclocals.1", 0}, 0}, {Ref{"gclocals.2", 0}, 8}};
+  fn.files = {Ref{"main.ka", 0}};
+  f.fn = fn;
+  SymDesc s;
+  s.kind = 30;
+  s.id = {"\"\".counter", 1};
+  s.dupok = true;
+  s.size = 8;
+  s.dataLen = 8;
+  d.syms = {f, s};
+  return d;
+}
+
+TEST(Parse, SymbolsRelocationsAndFunctions) {
+  auto enc = encodeObject(sampleObject());
+  auto r = parseBytes(enc.bytes);
+  ASSERT_FALSE(r.err) << r.err.message();
+  const Package& p = *r.value;
+  EXPECT_EQ(p.Imports, (std::vector<std::string>{"fmt", "os"}));
+  ASSERT_EQ(p.Syms.size(), 2u);
+
+  const Sym& f = *p.Syms[0];
+  EXPECT_EQ(f.ID, (SymID{"%22%22.main", 0}));
+  EXPECT_EQ(f.Kind, STEXT);
+  EXPECT_FALSE(f.DupOK);
+  EXPECT_EQ(f.Size, 40);
+  EXPECT_EQ(f.Type, (SymID{"type.func()", 0}));
+  EXPECT_EQ(f.Data.Offset, static_cast<int64_t>(enc.dataStart));
+  EXPECT_EQ(f.Data.Size, 40);
+  ASSERT_EQ(f.Reloc.size(), 2u);
+  EXPECT_EQ(f.Reloc[0].Offset, 12);
+  EXPECT_EQ(f.Reloc[0].Size, 4);
+  EXPECT_EQ(f.Reloc[0].Type, obj::R_CALL);
+  EXPECT_EQ(f.Reloc[0].Sym, (SymID{"fmt.Println", 0}));
+  EXPECT_EQ(f.Reloc[1].Sym, SymID());
+  EXPECT_EQ(f.Reloc[1].Add, -3);
+  ASSERT_TRUE(f.Func);
+  const Func& fn = *f.Func;
+  EXPECT_EQ(fn.Args, 16);
+  EXPECT_EQ(fn.Frame, 32);
+  EXPECT_TRUE(fn.Leaf);
+  EXPECT_FALSE(fn.NoSplit);
+  ASSERT_EQ(fn.Var.size(), 1u);
+  EXPECT_EQ(fn.Var[0].Name, "x");
+  EXPECT_EQ(fn.Var[0].Offset, -8);
+  EXPECT_EQ(fn.Var[0].Kind, 1);
+  EXPECT_EQ(fn.Var[0].Type, (SymID{"type.int", 0}));
+  // The tables follow the contents in the data block, in reading order.
+  int64_t at = f.Data.Offset + 40;
+  EXPECT_EQ(fn.PCSP.Offset, at);
+  EXPECT_EQ(fn.PCFile.Offset, at + 3);
+  EXPECT_EQ(fn.PCLine.Offset, at + 5);
+  ASSERT_EQ(fn.PCData.size(), 2u);
+  EXPECT_EQ(fn.PCData[0].Offset, at + 10);
+  EXPECT_EQ(fn.PCData[1].Offset, at + 17);
+  ASSERT_EQ(fn.FuncData.size(), 2u);
+  EXPECT_EQ(fn.FuncData[1].Sym, (SymID{"gclocals.2", 0}));
+  EXPECT_EQ(fn.FuncData[1].Offset, 8);
+  EXPECT_EQ(fn.File, (std::vector<std::string>{"main.ka"}));
+
+  const Sym& s = *p.Syms[1];
+  EXPECT_EQ(s.ID, (SymID{"%22%22.counter", 1}));
+  EXPECT_TRUE(s.DupOK);
+  EXPECT_FALSE(s.Func);
+  EXPECT_EQ(s.Data.Offset, at + 18);
+  EXPECT_EQ(s.Data.Offset + s.Data.Size, static_cast<int64_t>(enc.symsStart));
+}
+
+TEST(Parse, FuncOnlyForTextKind) {
+  ObjDesc d;
+  SymDesc s;
+  s.kind = 30;  // data named like a function has no function block
+  s.id = {"pkg.Func", 0};
+  d.syms = {s};
+  auto r = parseBytes(encodeObject(d).bytes);
+  ASSERT_FALSE(r.err) << r.err.message();
+  EXPECT_FALSE(r.value->Syms[0]->Func);
+}
+
+TEST(Parse, LocalPackageMarkerUsesImportPath) {
+  struct {
+    const char* importPath;
+    const char* ref;
+    const char* want;
+  } cases[] = {
+      {"", "\"\".main", "%22%22.main"},
+      {"x/y.z", "\"\".main", "x/y%2ez.main"},
+      {"p", "type.\"\".T.\"\".m", "type.p.T.p.m"},
+      {"p", "\"\"", "\"\""},
+  };
+  for (const auto& c : cases) {
+    ObjDesc d;
+    d.extraRefs = {Ref{c.ref, 0}};
+    auto r = parseBytes(encodeObject(d).bytes, c.importPath);
+    ASSERT_FALSE(r.err) << r.err.message();
+    ASSERT_EQ(r.value->SymRefs.size(), 2u);
+    EXPECT_EQ(r.value->SymRefs[1].Name, c.want) << c.importPath << " " << c.ref;
+  }
+}
+
+TEST(Parse, ImportPathToPrefix) {
+  struct {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"a.b/c.d", "a.b/c%2ed"}, {"\"\"", "%22%22"},     {"x y", "x%20y"},
+      {"plain/path", "plain/path"}, {"a%b\x7f\xc3\xa9", "a%25b%7f%c3%a9"}, {"a.b", "a%2eb"},
+      {"tab\there", "tab%09here"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(importPathToPrefix(c.in), c.want) << c.in;
+}
+
+TEST(Parse, StartsAtTheCurrentPosition) {
+  // Offsets are positions in the whole input, not from where parsing began.
+  std::string junk = "0123456";
+  auto enc = encodeObject(sampleObject());
+  std::string b = junk + enc.bytes;
+  BytesInput in(b.data(), b.size());
+  ASSERT_FALSE(in.Seek(static_cast<int64_t>(junk.size()), io::Whence::Start).err);
+  auto r = Parse(in, "");
+  ASSERT_FALSE(r.err) << r.err.message();
+  EXPECT_EQ(r.value->Syms[0]->Data.Offset, static_cast<int64_t>(junk.size() + enc.dataStart));
+}
+
+TEST(Parse, DataBlockSkippedAtEverySize) {
+  // Small gaps go through the buffer, buffered ones in pieces, large ones
+  // by seeking; the next symbol's fields must be read right after each.
+  for (int len : {0, 1, 255, 256, 300, 4000, 4096, 5000, 100000}) {
+    ObjDesc d;
+    SymDesc big;
+    big.kind = 8;
+    big.id = {"big", 0};
+    big.dataLen = len;
+    SymDesc small;
+    small.kind = 31;
+    small.id = {"small", 0};
+    small.size = 3;
+    small.dataLen = 2;
+    d.syms = {big, small};
+    auto enc = encodeObject(d);
+    auto r = parseBytes(enc.bytes);
+    ASSERT_FALSE(r.err) << len << ": " << r.err.message();
+    ASSERT_EQ(r.value->Syms.size(), 2u);
+    EXPECT_EQ(r.value->Syms[1]->ID.Name, "small");
+    EXPECT_EQ(r.value->Syms[1]->Size, 3);
+    EXPECT_EQ(r.value->Syms[1]->Data.Offset, static_cast<int64_t>(enc.dataStart) + len);
+  }
+}
+
+TEST(Parse, EveryTruncationFails) {
+  auto enc = encodeObject(sampleObject());
+  size_t headerEnd = std::string("ka object windows 386\n!\n").size();
+  for (size_t n = 0; n < enc.bytes.size(); n++) {
+    std::string got = parseError(enc.bytes.substr(0, n));
+    if (n >= 8 && n < headerEnd)
+      EXPECT_EQ(got, "corrupt object file") << "cut at " << n;
+    else
+      EXPECT_EQ(got, "unexpected EOF") << "cut at " << n;
+  }
+}
+
+TEST(Parse, BadMarkersAndMagic) {
+  auto enc = encodeObject(sampleObject());
+  size_t headerEnd = std::string("ka object windows 386\n!\n").size();
+  struct {
+    size_t at;
+    char byte;
+  } cases[] = {
+      {headerEnd + 2, 'K'},     // start magic
+      {headerEnd + 8, 2},       // version
+      {enc.symsStart, 0x01},    // symbol marker
+      {enc.bytes.size() - 1, 'x'},  // end magic
+      {enc.symsEnd + 1, 0x00},  // end magic's first 0xFF
+  };
+  for (const auto& c : cases) {
+    std::string b = enc.bytes;
+    b[c.at] = c.byte;
+    EXPECT_EQ(parseError(b), "corrupt object file") << "byte " << c.at;
+  }
+  // Trailing bytes after the end magic are not part of the object.
+  EXPECT_EQ(parseError(enc.bytes + "junk"), "ok");
+}
+
+}  // namespace
+}  // namespace kaobj

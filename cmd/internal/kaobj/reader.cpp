@@ -1,0 +1,177 @@
+#include "cmd/internal/kaobj/reader.h"
+
+#include <cstring>
+
+namespace kaobj {
+
+objReader::objReader(Input& in, Package* pkg) : p(pkg), f(in) {
+  // Seek failures leave the region empty, so the first read reports them
+  // as the end of input.
+  auto cur = f.Seek(0, io::Whence::Current);
+  if (!cur.err) offset = cur.value;
+  auto end = f.Seek(0, io::Whence::End);
+  limit = end.err ? offset : end.value;
+  f.Seek(offset, io::Whence::Start);
+  pkgprefix = importPathToPrefix(p->ImportPath) + ".";
+}
+
+errors::Error objReader::error(const errors::Error& e) {
+  if (!err) err = (e == io::EOF_) ? io::ErrUnexpectedEOF : e;
+  return err;
+}
+
+bool objReader::fill() {
+  r_ = w_ = 0;
+  io::ReadResult res = f.Read(buf_, bufSize);
+  w_ = res.n;
+  if (w_ > 0) return true;
+  error(res.err ? res.err : io::ErrUnexpectedEOF);
+  return false;
+}
+
+errors::Error objReader::readFull(void* dst, size_t n) {
+  if (err) return err;
+  if (n > static_cast<uint64_t>(limit - offset)) return error(io::ErrUnexpectedEOF);
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  while (n > 0) {
+    if (r_ == w_) {
+      // Large reads bypass the buffer.
+      if (n >= bufSize) {
+        io::ReadResult res = f.Read(out, n);
+        offset += static_cast<int64_t>(res.n);
+        if (res.n == 0) return error(res.err ? res.err : io::ErrUnexpectedEOF);
+        out += res.n;
+        n -= res.n;
+        continue;
+      }
+      if (!fill()) return err;
+    }
+    size_t k = w_ - r_ < n ? w_ - r_ : n;
+    std::memcpy(out, buf_ + r_, k);
+    r_ += k;
+    offset += static_cast<int64_t>(k);
+    out += k;
+    n -= k;
+  }
+  return errors::Error();
+}
+
+int32_t objReader::readInt() {
+  uint64_t u = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    if (shift >= 64) {
+      error(errCorruptObject);
+      return 0;
+    }
+    uint8_t c = readByte();
+    if (err) return 0;
+    u |= static_cast<uint64_t>(c & 0x7F) << shift;
+    if ((c & 0x80) == 0) break;
+  }
+  int64_t v = static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1);
+  if (v < INT32_MIN || v > INT32_MAX) {
+    error(errCorruptObject);
+    return 0;
+  }
+  return static_cast<int32_t>(v);
+}
+
+int32_t objReader::readCount(int minBytes) {
+  int32_t n = readInt();
+  if (err) return 0;
+  if (n < 0) {
+    error(errCorruptObject);
+    return 0;
+  }
+  if (static_cast<int64_t>(n) * minBytes > limit - offset) {
+    error(io::ErrUnexpectedEOF);
+    return 0;
+  }
+  return n;
+}
+
+std::string objReader::readString() {
+  int32_t n = readCount(1);
+  if (err || n == 0) return std::string();
+  std::string s(static_cast<size_t>(n), '\0');
+  if (readFull(s.data(), s.size())) return std::string();
+  return s;
+}
+
+SymID objReader::readSymID() {
+  int32_t i = readInt();
+  if (err) return SymID();
+  if (i < 0 || static_cast<size_t>(i) >= p->SymRefs.size()) {
+    error(errCorruptObject);
+    return SymID();
+  }
+  return p->SymRefs[static_cast<size_t>(i)];
+}
+
+void objReader::readRef() {
+  std::string name = readString();
+  int32_t v = readInt();
+  if (err) return;
+  static constexpr std::string_view marker = "\"\".";
+  if (name.find(marker) != std::string::npos) {
+    std::string out;
+    out.reserve(name.size() + pkgprefix.size());
+    size_t i = 0;
+    for (size_t j; (j = name.find(marker, i)) != std::string::npos; i = j + marker.size()) {
+      out.append(name, i, j - i);
+      out += pkgprefix;
+    }
+    out.append(name, i, std::string::npos);
+    name = std::move(out);
+  }
+  if (v != 0) v = p->MaxVersion;
+  p->SymRefs.push_back(SymID{std::move(name), v});
+}
+
+Data objReader::readData() {
+  int32_t n = readInt();
+  if (err) return Data();
+  // A range must lie inside what is left of the object's data block.
+  if (n < 0 || n > dataEnd - dataOffset) {
+    error(errCorruptObject);
+    return Data();
+  }
+  Data d{dataOffset, n};
+  dataOffset += n;
+  return d;
+}
+
+void objReader::skip(int64_t n) {
+  if (err) return;
+  if (n < 0) {
+    error(errors::New("debug/kaobj: internal error: misuse of skip"));
+    return;
+  }
+  if (n < static_cast<int64_t>(sizeof tmp)) {
+    readFull(tmp, static_cast<size_t>(n));
+    return;
+  }
+  if (static_cast<uint64_t>(n) <= buffered()) {
+    while (n > static_cast<int64_t>(sizeof tmp)) {
+      readFull(tmp, sizeof tmp);
+      n -= static_cast<int64_t>(sizeof tmp);
+    }
+    readFull(tmp, static_cast<size_t>(n));
+    return;
+  }
+  // Seeking past the end of the region would lose the truncation: the
+  // next read would start beyond the limit and a walk would end quietly.
+  if (n > limit - offset) {
+    error(io::ErrUnexpectedEOF);
+    return;
+  }
+  auto pos = f.Seek(offset + n, io::Whence::Start);
+  if (pos.err) {
+    error(pos.err);
+    return;
+  }
+  offset += n;
+  r_ = w_ = 0;
+}
+
+}  // namespace kaobj

@@ -1,0 +1,77 @@
+// objReader walks the input of one Parse call. It latches the first error
+// it meets: every later read delivers zero values, and every check reports
+// that first error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cmd/internal/kaobj/input.h"
+#include "cmd/internal/kaobj/kaobj.h"
+#include "lib/errors/errors.h"
+
+namespace kaobj {
+
+class objReader {
+ public:
+  objReader(Input& f, Package* p);
+
+  errors::Error parseArchive();
+  // parseObject reads one object; prefix holds the start of its text
+  // header when the caller has already consumed it.
+  errors::Error parseObject(std::string_view prefix);
+
+  // error latches e unless an error is latched already, and returns the
+  // latched one. End of input becomes io::ErrUnexpectedEOF.
+  errors::Error error(const errors::Error& e);
+
+  uint8_t readByte() {
+    if (err) return 0;
+    if (offset >= limit) {
+      error(io::ErrUnexpectedEOF);
+      return 0;
+    }
+    if (r_ == w_ && !fill()) return 0;
+    offset++;
+    return buf_[r_++];
+  }
+  errors::Error readFull(void* p, size_t n);
+  int32_t readInt();
+  std::string readString();
+  SymID readSymID();
+  void readRef();
+  Data readData();
+  void skip(int64_t n);
+
+  // readCount reads an element count and checks it against what is left,
+  // each element taking at least minBytes bytes of input.
+  int32_t readCount(int minBytes);
+
+  // Bytes the buffered reader holds and has not delivered yet.
+  size_t buffered() const { return w_ - r_; }
+
+  Package* p;
+  Input& f;
+  errors::Error err;
+  int64_t offset = 0;      // absolute position of the next byte delivered
+  int64_t dataOffset = 0;  // position the next Data range starts at
+  int64_t dataEnd = 0;     // end of the current object's data block
+  int64_t limit = 0;       // end of the readable region
+  uint8_t tmp[256];
+  std::string pkgprefix;
+
+ private:
+  bool fill();
+  // fail is what a failed byte or magic check returns.
+  errors::Error fail() { return err ? err : error(errCorruptObject); }
+  errors::Error parseSym();
+  errors::Error parseFunc(Sym& s);
+
+  static constexpr size_t bufSize = 4096;
+  uint8_t buf_[bufSize];
+  size_t r_ = 0, w_ = 0;
+};
+
+}  // namespace kaobj
