@@ -42,7 +42,7 @@ function(ka_extras prefix)
       KA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       KA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
       KA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-    gtest_discover_tests(${prefix}_test DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${prefix}_test DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}."
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   if(KA_FUZZ)
