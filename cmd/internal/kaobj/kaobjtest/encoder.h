@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kaobjtest {
@@ -179,6 +180,9 @@ class objWriter {
 inline Encoded encodeObject(const ObjDesc& d) { return objWriter(d).encode(); }
 
 struct Member {
+  Member(std::string n, std::string c) : name(std::move(n)), contents(std::move(c)) {}
+  Member(std::string n, std::string c, std::string size)
+      : name(std::move(n)), contents(std::move(c)), sizeField(std::move(size)) {}
   std::string name;
   std::string contents;
   std::optional<std::string> sizeField;  // written instead of the real size
