@@ -44,6 +44,13 @@ DisasmResult disasm_ppc64(std::span<const uint8_t> code, uint64_t pc, const look
 const std::map<std::string, disasmFunc>& disasms();
 const std::map<std::string, binary::ByteOrder>& byteOrders();
 
+// For code listings beyond the table: the assembler text of 16-bit x86
+// code, and the decoders' plain text for every name of disasms and for
+// "x86-16". Both fail like the table's functions ("?" and the failure size).
+DisasmResult disasm_x86_16(std::span<const uint8_t> code, uint64_t pc, const lookupFunc& lookup,
+                           binary::ByteOrder order);
+const std::map<std::string, disasmFunc>& plainDisasms();
+
 // textReader views a code buffer as data addressed by machine address.
 struct textReader {
   std::span<const uint8_t> code;

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "cmd/internal/objfile/disasm.h"
+#include "lib/io/io.h"
+
+namespace objfile {
+namespace {
+
+using binary::ByteOrder;
+
+TEST(Disasm, Tables) {
+  const auto& d = disasms();
+  EXPECT_EQ(d.size(), 5u);
+  EXPECT_EQ(d.at("386"), disasm_386);
+  EXPECT_EQ(d.at("amd64"), disasm_amd64);
+  EXPECT_EQ(d.at("arm"), disasm_arm);
+  EXPECT_EQ(d.at("ppc64"), disasm_ppc64);
+  EXPECT_EQ(d.at("ppc64le"), disasm_ppc64);
+  EXPECT_EQ(d.count("s390x"), 0u);
+  EXPECT_EQ(d.count("x86-16"), 0u);
+
+  const auto& b = byteOrders();
+  EXPECT_EQ(b.size(), 6u);
+  EXPECT_EQ(b.at("386"), ByteOrder::LittleEndian);
+  EXPECT_EQ(b.at("amd64"), ByteOrder::LittleEndian);
+  EXPECT_EQ(b.at("arm"), ByteOrder::LittleEndian);
+  EXPECT_EQ(b.at("ppc64"), ByteOrder::BigEndian);
+  EXPECT_EQ(b.at("ppc64le"), ByteOrder::LittleEndian);
+  EXPECT_EQ(b.at("s390x"), ByteOrder::BigEndian);
+
+  // Every decoder has a plain printer, and 16-bit x86 has one as well.
+  for (const auto& [name, fn] : d) EXPECT_EQ(plainDisasms().count(name), 1u) << name;
+  EXPECT_EQ(plainDisasms().count("x86-16"), 1u);
+}
+
+TEST(Disasm, TextReader) {
+  const uint8_t code[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  textReader r{code, 0x1000};
+  uint8_t buf[4] = {};
+  struct {
+    int64_t off;
+    size_t n;
+    errors::Error err;
+    uint8_t first;
+  } cases[] = {
+      {0x1004, 4, {}, 5},
+      {0x1000, 4, {}, 1},
+      {0x1006, 2, io::ErrUnexpectedEOF, 7},
+      {0x1007, 1, io::ErrUnexpectedEOF, 8},
+      {0x1008, 0, io::EOF_, 0},
+      {0xFFF, 0, io::EOF_, 0},
+      {-1, 0, io::EOF_, 0},
+      {INT64_MIN, 0, io::EOF_, 0},
+  };
+  for (auto& c : cases) {
+    buf[0] = 0;
+    textReader::Result res = r.ReadAt(buf, c.off);
+    EXPECT_EQ(res.n, c.n) << c.off;
+    EXPECT_EQ(res.err, c.err) << c.off << " " << res.err.message();
+    EXPECT_EQ(buf[0], c.first) << c.off;
+  }
+  // A reader whose code ends at the top of the address space.
+  textReader top{code, UINT64_MAX - 7};
+  EXPECT_EQ(top.ReadAt(buf, INT64_MAX).err, io::EOF_);
+}
+
+DisasmResult arm(std::vector<uint8_t> code, uint64_t pc, const lookupFunc& lookup = nullptr) {
+  return disasm_arm(code, pc, lookup, ByteOrder::BigEndian);  // the order is not consulted
+}
+
+TEST(Disasm, ARM) {
+  struct {
+    std::vector<uint8_t> code;
+    const char* text;
+    int size;
+  } cases[] = {
+      {{0x02, 0x00, 0x81, 0xE0}, "ADD R2, R1, R0", 4},
+      {{0x70, 0x00, 0x20, 0x01}, "?", 4},  // breakpoint with a condition
+      {{0x02, 0x00, 0x81}, "?", 4},        // truncated
+      {{}, "?", 4},
+      // A literal load reads the word from the code itself.
+      {{0x00, 0x00, 0x9F, 0xE5, 0xAA, 0xAA, 0xAA, 0xAA, 0x78, 0x56, 0x34, 0x12},
+       "MOVW $0x12345678, R0", 4},
+      // ... and leaves the operand alone when the word is past the end.
+      {{0x00, 0x00, 0x9F, 0xE5, 0xAA, 0xAA, 0xAA, 0xAA, 0x78, 0x56}, "MOVW (R15), R0", 4},
+  };
+  for (auto& c : cases) {
+    DisasmResult r = arm(c.code, 0x1000);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.size, c.size);
+  }
+  lookupFunc lookup = [](uint64_t a) -> std::pair<std::string, uint64_t> {
+    if (a == 0x1008) return {"main.f", 0x1008};
+    return {};
+  };
+  EXPECT_EQ(arm({0x00, 0x00, 0x00, 0xEB}, 0x1000, lookup).text, "BL main.f(SB)");
+  EXPECT_EQ(arm({0x00, 0x00, 0x00, 0xEB}, 0x1000).text, "BL 0x1008");
+  std::vector<uint8_t> add = {0x02, 0x00, 0x81, 0xE0};
+  EXPECT_EQ(plainDisasms().at("arm")(add, 0, nullptr, ByteOrder::LittleEndian).text,
+            "ADD R0, R1, R2");
+}
+
+}  // namespace
+}  // namespace objfile
