@@ -1,0 +1,23 @@
+// Openers for the formats whose readers are not part of this build yet:
+// they decline every file, so Open moves on to the next one.
+#include "cmd/internal/objfile/openers.h"
+
+namespace objfile {
+
+errors::Result<std::unique_ptr<rawFile>> openKaobj(io::File&) {
+  return errors::New("ka object files not supported");
+}
+
+errors::Result<std::unique_ptr<rawFile>> openMacho(io::File&) {
+  return errors::New("Mach-O files not supported");
+}
+
+errors::Result<std::unique_ptr<rawFile>> openPE(io::File&) {
+  return errors::New("PE files not supported");
+}
+
+errors::Result<std::unique_ptr<rawFile>> openPlan9(io::File&) {
+  return errors::New("Plan 9 files not supported");
+}
+
+}  // namespace objfile
