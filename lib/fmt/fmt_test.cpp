@@ -11,6 +11,11 @@ TEST(Quote, Escapes) {
       {std::string("\x01\x7f", 2), "\"\\x01\\x7f\""},
       {"\xff", "\"\\xff\""},
       {"h\xc3\xa9", "\"h\xc3\xa9\""},
+      {"\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xe2\x82\xac\xf0\x9f\x98\x80\""},  // euro sign, emoji
+      {"\xc2\x85|\xc2\xa0|\xe2\x80\x8b|\xef\xbb\xbf", "\"\\u0085|\\u00a0|\\u200b|\\ufeff\""},
+      {"\xf3\xb0\x80\x80", "\"\\U000f0000\""},  // private use plane
+      {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},  // an encoded surrogate is not UTF-8
+      {"\xc3", "\"\\xc3\""},
   };
   for (const auto& c : cases) EXPECT_EQ(fmt::Quote(c.in), c.want) << c.in;
 }
@@ -18,4 +23,27 @@ TEST(Quote, Escapes) {
 TEST(Sprintf, Formats) {
   EXPECT_EQ(fmt::Sprintf("%s %d %#x", "a", 12, 255), "a 12 0xff");
   EXPECT_EQ(fmt::Sprintf("%s", ""), "");
+}
+
+TEST(Append, PaddedFields) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {[] { std::string s; fmt::AppendHex(s, 0, 8); return s; }(), "       0"},
+      {[] { std::string s; fmt::AppendHex(s, 0x401000, 8); return s; }(), "  401000"},
+      {[] { std::string s; fmt::AppendHex(s, 0xffffffffffffffff, 8); return s; }(), "ffffffffffffffff"},
+      {[] { std::string s; fmt::AppendInt(s, 0, 10); return s; }(), "         0"},
+      {[] { std::string s; fmt::AppendInt(s, -42, 10); return s; }(), "       -42"},
+      {[] { std::string s; fmt::AppendInt(s, INT64_MIN, 10); return s; }(), "-9223372036854775808"},
+      {[] { std::string s; fmt::AppendInt(s, 123); return s; }(), "123"},
+      {[] { std::string s; fmt::AppendPadded(s, "", 8); return s; }(), "        "},
+      {[] { std::string s; fmt::AppendRune(s, U'?'); fmt::AppendRune(s, 0x20AC); return s; }(), "?\xe2\x82\xac"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+  // The same as printf's fields.
+  for (uint64_t v : {uint64_t(1), uint64_t(0xabcdef12345), uint64_t(1) << 63}) {
+    std::string s;
+    fmt::AppendHex(s, v, 8);
+    EXPECT_EQ(s, fmt::Sprintf("%8llx", static_cast<unsigned long long>(v)));
+  }
 }

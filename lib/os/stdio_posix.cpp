@@ -1,0 +1,7 @@
+#include "lib/os/stdio.h"
+
+namespace os {
+
+void BinaryStdio() {}
+
+}  // namespace os
