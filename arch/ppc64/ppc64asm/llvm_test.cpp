@@ -1,0 +1,331 @@
+// Differential test against llvm-mc: for code compiled by clang and for
+// random words of both byte orders, whether a word decodes and to which
+// operation must agree with LLVM's disassembler wherever LLVM knows the
+// instruction. LLVM prints extended mnemonics; they are mapped back to the
+// operation they stand for. Skipped when the tools are missing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "arch/ppc64/ppc64asm/inst.h"
+
+namespace ppc64asm {
+namespace {
+
+namespace fs = std::filesystem;
+using binary::ByteOrder;
+
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// LLVM's extended mnemonics and the operations they stand for.
+const std::multimap<std::string, std::string>& aliases() {
+  static const std::multimap<std::string, std::string> m = [] {
+    std::multimap<std::string, std::string> a;
+    auto add = [&a](const std::string& names, const char* op) {
+      std::istringstream in(names);
+      for (std::string n; in >> n;) a.emplace(n, op);
+    };
+    add("nop", "ori");
+    add("xnop", "xori");
+    add("mr", "or");
+    add("not", "nor");
+    add("li la subi", "addi");
+    add("li", "li");
+    add("lis subis", "addis");
+    add("lis", "lis");
+    add("subic", "addic");
+    add("sub", "subf");
+    add("subc", "subfc");
+    add("mtcr", "mtcrf");
+    add("rotlwi slwi srwi clrlwi clrrwi extlwi extrwi rotrwi clrlslwi", "rlwinm");
+    add("rotlw", "rlwnm");
+    add("inslwi insrwi", "rlwimi");
+    add("rotldi srdi clrldi extrdi rotrdi", "rldicl");
+    add("sldi clrrdi extldi", "rldicr");
+    add("clrlsldi", "rldic");
+    add("rotld", "rldcl");
+    add("insrdi", "rldimi");
+    add("trap", "tw");
+    add("crset", "creqv");
+    add("crclr", "crxor");
+    add("crmove", "cror");
+    add("crnot", "crnor");
+    add("lwsync hwsync ptesync msync", "sync");
+    add("dcbtct dcbtds dcbtt", "dcbt");
+    add("dcbtstct dcbtstds dcbtstt", "dcbtst");
+    add("dcbfl dcbflp dcbfps dcbstps", "dcbf");
+    add("xxmrghd xxmrgld xxswapd xxspltd", "xxpermdi");
+    add("xvmovdp", "xvcpsgndp");
+    add("xvmovsp", "xvcpsgnsp");
+    add("vmr", "vor");
+    add("vnot", "vnor");
+    add("mffprd mfvrd", "mfvsrd");
+    add("mtfprd mtvrd", "mtvsrd");
+    add("mffprwz mfvrwz", "mfvsrwz");
+    add("mtfprwa mtvrwa", "mtvsrwa");
+    add("mtfprwz mtvrwz", "mtvsrwz");
+    add("tendall.", "tend.");
+    add("tsuspend. tresume.", "tsr.");
+    add("mftb", "mfspr");
+    add("mfspr", "mftb");
+    add("iseleq isellt iselgt", "isel");
+    return a;
+  }();
+  return m;
+}
+
+// The operations LLVM's mnemonic m may stand for.
+std::set<std::string> candidates(std::string m) {
+  while (!m.empty() && (m.back() == '+' || m.back() == '-')) m.pop_back();
+  std::set<std::string> out = {m};
+  auto addAliases = [&out](const std::string& name, const std::string& suffix) {
+    auto [lo, hi] = aliases().equal_range(name);
+    for (auto it = lo; it != hi; ++it) out.insert(it->second + suffix);
+  };
+  addAliases(m, "");
+  if (m.size() > 1 && m.back() == '.') addAliases(m.substr(0, m.size() - 1), ".");
+  // Moves to and from named special registers.
+  static const std::set<std::string> sprs = {
+      "lr",    "ctr",   "xer",   "vrsave", "sprg",  "sprg0", "sprg1", "sprg2", "sprg3", "sprg4",
+      "sprg5", "sprg6", "sprg7", "dscr",   "udscr", "ppr",   "tb",    "tbl",   "tbu",   "pid",
+      "srr0",  "srr1",  "dsisr", "dar",    "dec",   "sdr1",  "asr",   "ear",   "pvr",   "esr",
+      "dear",  "tcr",   "evpr",  "amr",    "ibatu", "ibatl", "dbatu", "dbatl", "tfhar", "texasr",
+      "tfiar"};
+  if (m.size() > 2 && sprs.count(m.substr(2))) {
+    if (m.compare(0, 2, "mt") == 0) out.insert("mtspr");
+    if (m.compare(0, 2, "mf") == 0) out.insert("mfspr");
+  }
+  // Traps with a condition in the name.
+  for (const char* t : {"tw", "td"})
+    if (m.compare(0, 2, t) == 0) out.insert(std::string(t) + (m.back() == 'i' ? "i" : ""));
+  // Conditional branches: b, a condition, then the target register and the
+  // link and absolute bits.
+  static const std::set<std::string> conds = {
+      "",   "lt",  "gt",   "eq",   "so",  "un",  "ge",  "le",  "ne",  "ns",
+      "nu", "nl",  "ng",   "dnz",  "dz",  "dnzt", "dnzf", "dzt", "dzf", "t", "f"};
+  static const std::pair<const char*, const char*> forms[] = {
+      {"ctrl", "bcctrl"}, {"ctr", "bcctr"}, {"tarl", "bctarl"}, {"tar", "bctar"}, {"lrl", "bclrl"},
+      {"lr", "bclr"},     {"la", "bcla"},   {"l", "bcl"},       {"a", "bca"},     {"", "bc"}};
+  if (!m.empty() && m[0] == 'b') {
+    for (auto [suffix, op] : forms) {
+      size_t n = std::strlen(suffix);
+      if (m.size() < 1 + n || m.compare(m.size() - n, n, suffix) != 0) continue;
+      if (conds.count(m.substr(1, m.size() - 1 - n))) out.insert(op);
+    }
+  }
+  return out;
+}
+
+struct Tally {
+  int compared = 0;
+  int agreed = 0;
+  std::vector<std::string> faults;
+
+  void add(bool ok, const std::string& what) {
+    compared++;
+    if (ok) agreed++;
+    else if (faults.size() < 40) faults.push_back(what);
+  }
+  double rate() const { return compared ? 100.0 * agreed / compared : 100.0; }
+};
+
+class LLVMDiff : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"llvm-mc", "clang", "llvm-objcopy"})
+      if (!have(tool)) GTEST_SKIP() << tool << " not found";
+    dir_ = fs::temp_directory_path() / ("ppc64asm-llvm-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // llvm-mc's mnemonic for each word, empty where it finds no instruction.
+  // llvm-mc itself fails on a few words; a batch it fails on is split until
+  // the failing words are found, and those count as unknown to it.
+  std::vector<std::string> llvmMnemonics(const std::vector<uint32_t>& words, ByteOrder ord) {
+    std::vector<std::string> out;
+    const size_t batch = 4096;
+    for (size_t i = 0; i < words.size(); i += batch) {
+      std::vector<uint32_t> part(words.begin() + i, words.begin() + std::min(words.size(), i + batch));
+      std::vector<std::string> m = llvmSplitting(part, ord);
+      out.insert(out.end(), m.begin(), m.end());
+    }
+    return out;
+  }
+
+  std::vector<std::string> llvmSplitting(const std::vector<uint32_t>& words, ByteOrder ord) {
+    std::vector<std::string> m;
+    if (llvmRun(words, ord, &m) || words.size() == 1) return m;
+    size_t half = words.size() / 2;
+    std::vector<std::string> a = llvmSplitting({words.begin(), words.begin() + half}, ord);
+    std::vector<std::string> b = llvmSplitting({words.begin() + half, words.end()}, ord);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+
+  bool llvmRun(const std::vector<uint32_t>& words, ByteOrder ord, std::vector<std::string>* mnemonics) {
+    mnemonics->assign(words.size(), "");
+    fs::path in = dir_ / "in.txt", out = dir_ / "out.txt", err = dir_ / "err.txt";
+    {
+      std::ofstream f(in);
+      for (uint32_t w : words) {
+        uint8_t b[4];
+        binary::PutUint32(b, w, ord);
+        char line[32];
+        std::snprintf(line, sizeof line, "0x%02x 0x%02x 0x%02x 0x%02x\n", b[0], b[1], b[2], b[3]);
+        f << line;
+      }
+    }
+    std::string triple = ord == ByteOrder::BigEndian ? "powerpc64-unknown-linux-gnu"
+                                                     : "powerpc64le-unknown-linux-gnu";
+    std::string cmd = "llvm-mc --disassemble -triple=" + triple + " -mcpu=pwr8 <" + in.string() +
+                      " >" + out.string() + " 2>" + err.string();
+    if (std::system(cmd.c_str()) != 0) return false;
+
+    std::vector<bool> invalid(words.size());
+    std::istringstream es(readFile(err));
+    for (std::string line; std::getline(es, line);) {
+      unsigned n = 0;
+      if (std::sscanf(line.c_str(), "<stdin>:%u:", &n) == 1 &&
+          line.find("invalid instruction") != std::string::npos && n >= 1 && n <= words.size())
+        invalid[n - 1] = true;
+    }
+    std::istringstream os(readFile(out));
+    size_t i = 0;
+    for (std::string line; std::getline(os, line);) {
+      std::istringstream ls(line);
+      std::string m;
+      if (!(ls >> m) || m[0] == '.') continue;
+      while (i < words.size() && invalid[i]) i++;
+      if (i == words.size()) break;
+      (*mnemonics)[i++] = m;
+    }
+    while (i < words.size() && invalid[i]) i++;
+    EXPECT_EQ(i, words.size()) << "llvm-mc output out of step with its input";
+    return true;
+  }
+
+  // Compares one batch; known holds every operation LLVM has named so far.
+  void compare(const std::vector<uint32_t>& words, ByteOrder ord, const std::set<std::string>& known,
+               Tally* t, bool skipReserved) {
+    std::vector<std::string> llvm = llvmMnemonics(words, ord);
+    for (size_t i = 0; i < words.size(); i++) {
+      uint8_t b[4];
+      binary::PutUint32(b, words[i], ord);
+      auto r = Decode(b, ord);
+      std::string ours = r.err ? "" : String(r.value.Op);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08x", words[i]);
+      std::string what = std::string(hex) + ": ours " + (ours.empty() ? "(none)" : ours) + ", llvm " +
+                         (llvm[i].empty() ? "(none)" : llvm[i]);
+      if (!llvm[i].empty()) {
+        std::set<std::string> c = candidates(llvm[i]);
+        bool inOurList = false;
+        for (const std::string& op : c)
+          for (int k = 1; k <= kNumOps && !inOurList; k++) inOurList = op == opstr[k];
+        if (!inOurList) continue;  // an instruction outside our instruction set
+        t->add(c.count(ours) > 0, what);
+      } else if (!ours.empty() && known.count(ours)) {
+        if (skipReserved && (r.value.Enc & reservedBits(r.value.Enc)) != 0) continue;
+        t->add(false, what);
+      } else if (ours.empty()) {
+        t->add(true, what);
+      }
+    }
+  }
+
+  static uint32_t reservedBits(uint32_t w) {
+    for (const instFormat& f : instFormats)
+      if ((w & f.Mask) == f.Value) return f.DontCare;
+    return 0;
+  }
+
+  std::vector<uint32_t> compiled(const std::string& triple, const char* opt) {
+    fs::path obj = dir_ / "sample.o", bin = dir_ / "text.bin";
+    std::string cc = "clang --target=" + triple + " -mcpu=pwr8 -ffreestanding " + opt + " -c " +
+                     std::string(KA_TEST_DIR) + "/testdata/sample.c -o " + obj.string() + " 2>/dev/null";
+    if (std::system(cc.c_str()) != 0) return {};
+    std::string oc = "llvm-objcopy -O binary --only-section=.text " + obj.string() + " " + bin.string();
+    if (std::system(oc.c_str()) != 0) return {};
+    std::string text = readFile(bin);
+    ByteOrder ord = triple.rfind("powerpc64le", 0) == 0 ? ByteOrder::LittleEndian : ByteOrder::BigEndian;
+    std::vector<uint32_t> words;
+    for (size_t i = 0; i + 4 <= text.size(); i += 4)
+      words.push_back(binary::Uint32(reinterpret_cast<const uint8_t*>(text.data() + i), ord));
+    return words;
+  }
+
+  static void report(const char* what, const Tally& t) {
+    std::cout << what << ": " << t.agreed << " of " << t.compared << " agree (" << t.rate() << "%)\n";
+    for (const std::string& f : t.faults) std::cout << "  " << f << "\n";
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(LLVMDiff, CompiledCode) {
+  Tally t;
+  // Operations LLVM names anywhere in the code count as known.
+  std::set<std::string> known;
+  struct Batch {
+    std::vector<uint32_t> words;
+    ByteOrder ord;
+  };
+  std::vector<Batch> batches;
+  for (const char* triple : {"powerpc64-linux-gnu", "powerpc64le-linux-gnu"}) {
+    for (const char* opt : {"-O0", "-O2", "-Os", "-O3 -funroll-loops"}) {
+      std::vector<uint32_t> w = compiled(triple, opt);
+      if (w.empty()) GTEST_SKIP() << "clang cannot build the sample for " << triple;
+      ByteOrder ord = std::string(triple).rfind("powerpc64le", 0) == 0 ? ByteOrder::LittleEndian : ByteOrder::BigEndian;
+      for (const std::string& m : llvmMnemonics(w, ord))
+        if (!m.empty())
+          for (const std::string& c : candidates(m)) known.insert(c);
+      batches.push_back({std::move(w), ord});
+    }
+  }
+  for (const Batch& b : batches) compare(b.words, b.ord, known, &t, false);
+  report("compiled code", t);
+  EXPECT_GT(t.compared, 5000);
+  EXPECT_GE(t.rate(), 99.9);
+}
+
+TEST_F(LLVMDiff, RandomWords) {
+  std::mt19937 rng(2024);
+  for (ByteOrder ord : {ByteOrder::BigEndian, ByteOrder::LittleEndian}) {
+    std::vector<uint32_t> words(60000);
+    for (uint32_t& w : words) w = uint32_t(rng());
+    std::set<std::string> known;
+    for (const std::string& m : llvmMnemonics(words, ord))
+      if (!m.empty())
+        for (const std::string& c : candidates(m)) known.insert(c);
+    Tally all, clean;
+    compare(words, ord, known, &all, false);
+    compare(words, ord, known, &clean, true);
+    report(ord == ByteOrder::BigEndian ? "random words, big-endian" : "random words, little-endian", all);
+    report("  of those, words with no reserved bit set", clean);
+    EXPECT_GE(clean.rate(), 99.0);
+  }
+}
+
+}  // namespace
+}  // namespace ppc64asm
