@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string_view>
 
 #include "cmd/internal/sys/sys.h"
+#include "lib/log/log.h"
 
 namespace obj {
 
@@ -32,17 +32,6 @@ const experiment exper[] = {
     {"preemptibleloops", &Preemptibleloops_enabled},
 };
 
-// fatal writes msg to standard error behind the local date and time, as
-// the process log does before a command changes its prefix, and exits 1.
-[[noreturn]] void fatal(const char* msg) {
-  std::time_t now = std::time(nullptr);
-  char stamp[32] = "";
-  if (const std::tm* tm = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", tm);
-  std::fprintf(stderr, "%s %s\n", stamp, msg);
-  std::fflush(stderr);
-  std::exit(1);
-}
-
 }  // namespace
 
 std::string envOr(const std::string& key, const std::string& value) {
@@ -56,7 +45,8 @@ int kaarm() {
   if (v == "5") return 5;
   if (v == "6") return 6;
   if (v == "7") return 7;
-  fatal("Invalid KAARM value. Must be 5, 6, or 7.");
+  // The log still carries its date and time: no command has changed it yet.
+  logger::Fatalf("Invalid KAARM value. Must be 5, 6, or 7.");
 }
 
 void addexp(const std::string& item) {

@@ -4,10 +4,6 @@
 
 namespace objfile {
 
-errors::Result<std::unique_ptr<rawFile>> openKaobj(io::File&) {
-  return errors::New("ka object files not supported");
-}
-
 errors::Result<std::unique_ptr<rawFile>> openMacho(io::File&) {
   return errors::New("Mach-O files not supported");
 }

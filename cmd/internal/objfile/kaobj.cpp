@@ -1,0 +1,175 @@
+// The adapter for the toolchain's own object files and archives. Objects
+// are not linked, so a symbol's address is the position of its contents in
+// the file, and every symbol that relocations refer to but the file does
+// not define is listed as undefined.
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "cmd/internal/kaobj/kaobj.h"
+#include "cmd/internal/objfile/openers.h"
+
+namespace objfile {
+
+// kaobjName is the listed name of a symbol: its name, with "<version>"
+// behind it for a static symbol.
+std::string kaobjName(const kaobj::SymID& id);
+
+namespace {
+
+// relocStringer gives a relocation of the parsed package its text.
+class relocStringer : public RelocStringer {
+ public:
+  explicit relocStringer(const kaobj::Reloc* r) : r_(r) {}
+  std::string String(uint64_t insnOffset) const override { return r_->String(insnOffset); }
+
+ private:
+  const kaobj::Reloc* r_;
+};
+
+// kindCode is the upper-case code of a symbol kind.
+char32_t kindCode(kaobj::SymKind k) {
+  switch (k) {
+    case kaobj::STEXT:
+    case kaobj::SELFRXSECT:
+      return 'T';
+    case kaobj::STYPE:
+    case kaobj::SSTRING:
+    case kaobj::SKASTRING:
+    case kaobj::SKAFUNC:
+    case kaobj::SRODATA:
+    case kaobj::SFUNCTAB:
+    case kaobj::SELFROSECT:
+    case kaobj::STYPELINK:
+    case kaobj::SITABLINK:
+    case kaobj::SSYMTAB:
+    case kaobj::SPCLNTAB:
+      return 'R';
+    case kaobj::SMACHOPLT:
+    case kaobj::SELFSECT:
+    case kaobj::SMACHO:
+    case kaobj::SMACHOGOT:
+    case kaobj::SWINDOWS:
+    case kaobj::SNOPTRDATA:
+    case kaobj::SINITARR:
+    case kaobj::SDATA:
+      return 'D';
+    case kaobj::SBSS:
+    case kaobj::SNOPTRBSS:
+    case kaobj::STLSBSS:
+      return 'B';
+    default:
+      if (k >= kaobj::SXREF && k <= kaobj::SHOSTOBJ) return 'X';
+      return '?';
+  }
+}
+
+// A SymID seen by symbols(), as views into the parsed package.
+using idKey = std::pair<std::string_view, int32_t>;
+
+struct idKeyHash {
+  size_t operator()(const idKey& k) const {
+    return std::hash<std::string_view>()(k.first) * 31 + static_cast<size_t>(k.second);
+  }
+};
+
+idKey keyOf(const kaobj::SymID& id) { return {id.Name, id.Version}; }
+
+const errors::Error errNoPcln = errors::New("pcln not available in ka object file");
+const errors::Error errNoDwarf = errors::New("no DWARF data in ka object file");
+
+class kaobjFile : public rawFile {
+ public:
+  kaobjFile(std::unique_ptr<kaobj::Package> pkg, io::File& f) : kaobj_(std::move(pkg)), f_(f) {
+    size_t n = 0;
+    for (const auto& s : kaobj_->Syms) n += s->Reloc.size();
+    stringers_.reserve(n);
+    for (const auto& s : kaobj_->Syms)
+      for (const kaobj::Reloc& r : s->Reloc) stringers_.emplace_back(&r);
+  }
+
+  errors::Result<::dwarf::Data> dwarf() override { return errNoDwarf; }
+  std::string kaarch() override { return kaobj_->Arch; }
+  errors::Result<uint64_t> loadAddress() override { return errUnknownLoadAddress; }
+  PclnResult pcln() override {
+    PclnResult r;
+    r.err = errNoPcln;
+    return r;
+  }
+  errors::Result<std::vector<Sym>> symbols() override;
+  TextResult text() override;
+
+ private:
+  std::unique_ptr<kaobj::Package> kaobj_;
+  io::File& f_;  // owned by the File handle
+  std::vector<relocStringer> stringers_;  // one per relocation, in file order
+};
+
+errors::Result<std::vector<Sym>> kaobjFile::symbols() {
+  const auto& syms = kaobj_->Syms;
+  std::unordered_set<idKey, idKeyHash> seen;
+  seen.reserve(syms.size());
+  std::vector<Sym> out;
+  out.reserve(syms.size());
+  size_t k = 0;
+  for (const auto& s : syms) {
+    seen.insert(keyOf(s->ID));
+    Sym sym;
+    sym.Name = kaobjName(s->ID);
+    sym.Addr = static_cast<uint64_t>(s->Data.Offset);
+    sym.Size = s->Size;
+    sym.Code = kindCode(s->Kind);
+    if (s->ID.Version != 0) sym.Code = localCode(sym.Code);
+    sym.Type = s->Type.Name;
+    sym.Relocs.reserve(s->Reloc.size());
+    for (const kaobj::Reloc& r : s->Reloc) {
+      Reloc rel;
+      rel.Addr = static_cast<uint64_t>(s->Data.Offset + static_cast<int64_t>(r.Offset));
+      rel.Size = static_cast<uint64_t>(static_cast<int64_t>(r.Size));
+      rel.Stringer = &stringers_[k++];
+      sym.Relocs.push_back(rel);
+    }
+    out.push_back(std::move(sym));
+  }
+  for (const auto& s : syms) {
+    for (const kaobj::Reloc& r : s->Reloc) {
+      if (!seen.insert(keyOf(r.Sym)).second) continue;
+      Sym sym;
+      sym.Name = kaobjName(r.Sym);
+      sym.Code = s->ID.Version != 0 ? U'u' : U'U';
+      out.push_back(std::move(sym));
+    }
+  }
+  return out;
+}
+
+TextResult kaobjFile::text() {
+  TextResult r;
+  auto size = f_.Size();
+  if (size.err) {
+    r.err = size.err;
+    return r;
+  }
+  if (static_cast<uint64_t>(size.value) > SIZE_MAX) {
+    r.err = errors::New("read " + f_.Name() + ": file too large");
+    return r;
+  }
+  r.text.resize(static_cast<size_t>(size.value));
+  io::ReadResult got = f_.ReadAt(r.text.data(), r.text.size(), 0);
+  r.text.resize(got.n);
+  if (got.n < static_cast<size_t>(size.value)) r.err = got.err ? got.err : io::ErrUnexpectedEOF;
+  return r;
+}
+
+}  // namespace
+
+std::string kaobjName(const kaobj::SymID& id) { return id.String(); }
+
+errors::Result<std::unique_ptr<rawFile>> openKaobj(io::File& f) {
+  auto pkg = kaobj::Parse(f, "");
+  if (pkg.err) return pkg.err;
+  return std::unique_ptr<rawFile>(std::make_unique<kaobjFile>(std::move(pkg.value), f));
+}
+
+}  // namespace objfile
