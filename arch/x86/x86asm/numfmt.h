@@ -7,8 +7,9 @@
 
 namespace x86asm {
 
-// "0x" and the lower-case hexadecimal digits of v ("0" for zero, as %#x).
+// "0x" and the lower-case hexadecimal digits of v (so zero is "0x0").
 inline void appendHex(std::string& s, uint64_t v) {
+  s += "0x";
   if (v == 0) {
     s += '0';
     return;
@@ -19,7 +20,6 @@ inline void appendHex(std::string& s, uint64_t v) {
     buf[n++] = "0123456789abcdef"[v & 0xF];
     v >>= 4;
   }
-  s += "0x";
   while (n > 0) s += buf[--n];
 }
 
