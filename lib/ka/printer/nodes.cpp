@@ -529,6 +529,11 @@ void Printer::exprList(token::Pos prev0, const std::vector<ast::Expr*>& list, in
 }
 
 void Printer::parameters(const ast::FieldList* fields) {
+  if (fields == nullptr) {
+    tok(token::LPAREN);
+    tok(token::RPAREN);
+    return;
+  }
   setPos(fields->Opening);
   tok(token::LPAREN);
   if (!fields->List.empty()) {
@@ -597,6 +602,11 @@ bool Printer::isOneLineFieldList(const std::vector<ast::Field*>& list) {
 }
 
 void Printer::fieldList(const ast::FieldList* fields, bool isStruct) {
+  if (fields == nullptr) {
+    tok(token::LBRACE);
+    tok(token::RBRACE);
+    return;
+  }
   token::Pos lbrace = fields->Opening, rbrace = fields->Closing;
   const auto& list = fields->List;
   bool hasComments = commentBefore(posFor(rbrace));
@@ -803,11 +813,12 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
     }
     case ast::Kind::FuncLit: {
       const auto* x = static_cast<const ast::FuncLit*>(e);
-      setPos(x->Type->Pos());
+      token::Pos fp = x->Type != nullptr ? x->Type->Pos() : token::NoPos;
+      setPos(fp);
       tok(token::FUNC);
       int startCol = out_.column - 4;
-      signature(x->Type->Params, x->Type->Results);
-      funcBody(distanceFrom(x->Type->Pos(), startCol), blank, x->Body);
+      if (x->Type != nullptr) signature(x->Type->Params, x->Type->Results);
+      funcBody(distanceFrom(fp, startCol), blank, x->Body);
       break;
     }
     case ast::Kind::ParenExpr: {
@@ -1018,6 +1029,11 @@ void Printer::stmtList(const std::vector<ast::Stmt*>& list, int nindent, bool ne
 }
 
 void Printer::block(const ast::BlockStmt* b, int nindent) {
+  if (b == nullptr) {
+    tok(token::LBRACE);
+    tok(token::RBRACE);
+    return;
+  }
   setPos(b->Lbrace);
   tok(token::LBRACE);
   stmtList(b->List, nindent, true);
@@ -1075,6 +1091,7 @@ bool Printer::indentList(const std::vector<ast::Expr*>& list) {
 }
 
 void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
+  if (st == nullptr) return;
   setPos(st->Pos());
   switch (st->kind) {
     case ast::Kind::BadStmt: badText("BadStmt"); break;
@@ -1247,7 +1264,9 @@ void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
       tok(token::SELECT);
       ws(blank);
       const ast::BlockStmt* body = s->Body;
-      if (body->List.empty() && !commentBefore(posFor(body->Rbrace))) {
+      if (body == nullptr) {
+        block(body, 0);
+      } else if (body->List.empty() && !commentBefore(posFor(body->Rbrace))) {
         setPos(body->Lbrace);
         tok(token::LBRACE);
         setPos(body->Rbrace);
@@ -1484,7 +1503,7 @@ void Printer::funcDecl(const ast::FuncDecl* d) {
     ws(blank);
   }
   expr(d->Name);
-  signature(d->Type->Params, d->Type->Results);
+  if (d->Type != nullptr) signature(d->Type->Params, d->Type->Results);
   funcBody(distanceFrom(d->Pos(), startCol), vtab, d->Body);
 }
 
