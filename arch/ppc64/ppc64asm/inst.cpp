@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "arch/ppc64/ppc64asm/inst.h"
+#include "arch/ppc64/ppc64asm/text.h"
 #include "lib/fmt/fmt.h"
 
 namespace ppc64asm {
@@ -16,11 +17,10 @@ const char* const argTypeNames[] = {"Unknown",     "PCRel",      "Label",       
                                     "VecSReg",     "SpReg",      "ImmSigned",    "ImmUnsigned",
                                     "Offset"};
 
-// hex prints v as lower-case hexadecimal after "0x", a negative number with a
-// minus sign before it, and with plus a "+" before a non-negative one.
-std::string hex(int64_t v, bool plus) {
-  uint64_t mag = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
-  return fmt::Sprintf("%s0x%llx", v < 0 ? "-" : plus ? "+" : "", (unsigned long long)mag);
+std::string numbered(const char* prefix, int64_t v, const char* suffix = "") {
+  std::string s = prefix;
+  appendDec(s, v);
+  return s + suffix;
 }
 
 [[noreturn]] void invalidField(const BitField& f) {
@@ -79,25 +79,40 @@ std::string String(Op op) {
 
 std::string String(Reg r) {
   int v = r;
-  if (v >= R0 && v <= R31) return fmt::Sprintf("r%d", v - R0);
-  if (v >= F0 && v <= F31) return fmt::Sprintf("f%d", v - F0);
-  if (v >= V0 && v <= V31) return fmt::Sprintf("v%d", v - V0);
-  if (v >= VS0 && v <= VS63) return fmt::Sprintf("vs%d", v - VS0);
-  return fmt::Sprintf("Reg(%d)", v);
+  if (v >= R0 && v <= R31) return numbered("r", v - R0);
+  if (v >= F0 && v <= F31) return numbered("f", v - F0);
+  if (v >= V0 && v <= V31) return numbered("v", v - V0);
+  if (v >= VS0 && v <= VS63) return numbered("vs", v - VS0);
+  return numbered("Reg(", v, ")");
 }
 
 std::string String(CondReg c) {
   int v = c;
-  if (v >= CR0) return fmt::Sprintf("CR%d", v - CR0);
-  if (v >= Cond0LT) return fmt::Sprintf("Cond%d%s", (v - 1) / 4, condBitNames[(v - 1) % 4]);
-  return fmt::Sprintf("CondReg(%d)", v);
+  if (v >= CR0) return numbered("CR", v - CR0);
+  if (v >= Cond0LT) return numbered("Cond", (v - 1) / 4, condBitNames[(v - 1) % 4]);
+  return numbered("CondReg(", v, ")");
 }
 
-std::string String(SpReg s) { return fmt::Sprintf("SpReg(%d)", int(s)); }
-std::string String(Imm i) { return fmt::Sprintf("%d", int32_t(i)); }
-std::string String(PCRel p) { return "PC" + hex(int32_t(p), true); }
-std::string String(Label l) { return hex(uint32_t(l), false); }
-std::string String(Offset o) { return fmt::Sprintf("%+d", int32_t(o)); }
+std::string String(SpReg s) { return numbered("SpReg(", uint16_t(s), ")"); }
+std::string String(Imm i) { return numbered("", int32_t(i)); }
+
+std::string String(PCRel p) {
+  std::string s = "PC";
+  appendSignedHex(s, int32_t(p), true);
+  return s;
+}
+
+std::string String(Label l) {
+  std::string s;
+  appendHex(s, uint32_t(l), false);
+  return s;
+}
+
+std::string String(Offset o) {
+  std::string s;
+  appendDec(s, int32_t(o), true);
+  return s;
+}
 
 std::string String(const Arg& a) {
   return std::visit(

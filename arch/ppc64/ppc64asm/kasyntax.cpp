@@ -4,10 +4,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "arch/ppc64/ppc64asm/inst.h"
-#include "lib/fmt/fmt.h"
+#include "arch/ppc64/ppc64asm/text.h"
 
 namespace ppc64asm {
 
@@ -20,15 +21,21 @@ namespace {
 
 const char* const condBitNames[4] = {"LT", "GT", "EQ", "SO"};
 
-std::string hex(int64_t v) {
-  uint64_t mag = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
-  return fmt::Sprintf("%s0x%llx", v < 0 ? "-" : "", (unsigned long long)mag);
-}
-
 std::string upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
+
+// The upper-cased plain names of the registers.
+std::string regName(Reg r) {
+  static const std::array<std::string, VS63 + 1> names = [] {
+    std::array<std::string, VS63 + 1> n;
+    for (int i = 0; i < int(n.size()); i++) n[i] = upper(String(Reg(i)));
+    return n;
+  }();
+  return r <= VS63 ? names[r] : upper(String(r));
+}
+
 
 bool isEmpty(const Arg& a) { return std::holds_alternative<std::monostate>(a); }
 
@@ -53,15 +60,6 @@ bool storeInOperandOrder(Op op) {
     default:
       return false;
   }
-}
-
-std::string joined(const std::vector<std::string>& args, size_t from = 0) {
-  std::string s;
-  for (size_t i = from; i < args.size(); i++) {
-    if (i > from) s += ", ";
-    s += args[i];
-  }
-  return s;
 }
 
 int32_t branchOptions(const Inst& inst) {
@@ -106,29 +104,45 @@ std::string plan9Arg(Inst* inst, int argIndex, uint64_t pc, const Arg& arg,
       (size_t(argIndex) + 1 >= inst->Args.size() || isEmpty(inst->Args[argIndex + 1])))
     internalError("wrong table: offset not followed by register");
 
+  std::string s;
   if (const Reg* r = std::get_if<Reg>(&arg)) {
     if (isLoadStoreOp(inst->Op) && argIndex == 1 && *r == R0) return "0";
     if (*r == R30) return "g";
-    return upper(String(*r));
+    return regName(*r);
   }
   if (const CondReg* c = std::get_if<CondReg>(&arg)) {
     int v = *c;
-    if (*c == CR0 && String(inst->Op).compare(0, 3, "cmp") == 0) return "";
-    if (v >= CR0) return fmt::Sprintf("CR%d", v - CR0);
+    if (*c == CR0 && std::strncmp(opstr[inst->Op], "cmp", 3) == 0) return "";
+    if (v >= CR0) {
+      s = "CR";
+      appendDec(s, v - CR0);
+      return s;
+    }
     if (v >= Cond0LT) {
       int field = (v - 1) / 4;
       const char* bit = condBitNames[(v - 1) % 4];
       if (field == 0) return bit;
-      return fmt::Sprintf("4*CR%d+%s", field, bit);
+      s = "4*CR";
+      appendDec(s, field);
+      s += '+';
+      s += bit;
+      return s;
     }
     return String(*c);
   }
-  if (const Imm* i = std::get_if<Imm>(&arg)) return fmt::Sprintf("$%d", int32_t(*i));
-  if (const SpReg* s = std::get_if<SpReg>(&arg)) {
-    switch (uint16_t(*s)) {
+  if (const Imm* i = std::get_if<Imm>(&arg)) {
+    s = "$";
+    appendDec(s, int32_t(*i));
+    return s;
+  }
+  if (const SpReg* sp = std::get_if<SpReg>(&arg)) {
+    switch (uint16_t(*sp)) {
       case 8: return "LR";
       case 9: return "CTR";
-      default: return fmt::Sprintf("SPR(%d)", int(*s));
+      default:
+        s = "SPR(";
+        appendDec(s, uint16_t(*sp));
+        return s + ")";
     }
   }
   if (const PCRel* p = std::get_if<PCRel>(&arg)) {
@@ -137,16 +151,23 @@ std::string plan9Arg(Inst* inst, int argIndex, uint64_t pc, const Arg& arg,
       auto [name, base] = symname(target);
       if (!name.empty() && base == target) return name + "(SB)";
     }
-    return fmt::Sprintf("0x%llx", (unsigned long long)target);
+    appendHex(s, target, false);
+    return s;
   }
-  if (const Label* l = std::get_if<Label>(&arg)) return hex(int32_t(uint32_t(*l)));
+  if (const Label* l = std::get_if<Label>(&arg)) {
+    appendSignedHex(s, int32_t(uint32_t(*l)));
+    return s;
+  }
   if (const Offset* o = std::get_if<Offset>(&arg)) {
     const Reg* base = std::get_if<Reg>(&inst->Args[argIndex + 1]);
     if (base == nullptr) internalError("wrong table: offset not followed by register");
     Reg r = *base;
     removeArg(inst, argIndex + 1);
-    if (r == R0) return fmt::Sprintf("%d(0)", int32_t(*o));
-    return fmt::Sprintf("%d(R%d)", int32_t(*o), int(r) - R0);
+    appendDec(s, int32_t(*o));
+    if (r == R0) return s + "(0)";
+    s += "(R";
+    appendDec(s, int(r) - R0);
+    return s + ")";
   }
   return "??" "?(" + String(arg) + ")";
 }
@@ -154,41 +175,55 @@ std::string plan9Arg(Inst* inst, int argIndex, uint64_t pc, const Arg& arg,
 std::string KaSyntax(const Inst& inst, uint64_t pc, const SymLookup& symname) {
   if (inst.Op == 0) return "?";
   Inst work = inst;
-  std::vector<std::string> args;
+  std::array<std::string, 5> args;
+  size_t n = 0;
   for (size_t i = 0; i < work.Args.size() && !isEmpty(work.Args[i]); i++) {
     std::string a = plan9Arg(&work, int(i), pc, work.Args[i], symname);
-    if (!a.empty()) args.push_back(std::move(a));
+    if (!a.empty()) args[n++] = std::move(a);
   }
   const std::string& op = opNames()[inst.Op];
+  std::string out;
+  out.reserve(48);
+  auto layout = [&](bool destinationLast) {
+    out = op;
+    if (n == 0) return out;
+    out += ' ';
+    size_t from = destinationLast && n >= 2 ? 1 : 0;
+    for (size_t i = from; i < n; i++) {
+      if (i > from) out += ", ";
+      out += args[i];
+    }
+    if (from == 1) {
+      out += ", ";
+      out += args[0];
+    }
+    return out;
+  };
 
   switch (inst.Op) {
     case BC: {
       int32_t bo = branchOptions(inst);
-      if ((bo & 0x1c) == 12 && args.size() >= 3) return "B" + args[1] + " " + args[2];
-      if ((bo & 0x1c) == 4 && args.size() >= 3) {
+      if ((bo & 0x1c) == 12 && n >= 3) return "B" + args[1] + " " + args[2];
+      if ((bo & 0x1c) == 4 && n >= 3) {
         auto it = revCondMap().find(args[1]);
         if (it != revCondMap().end()) return "B" + it->second + " " + args[2];
       }
-      return op + " " + joined(args);
+      return layout(false);
     }
     case BCLR:
       if ((branchOptions(inst) & 20) == 20) return "RET";
-      return op + " " + joined(args);
+      return layout(false);
     case BCCTR:
       if ((branchOptions(inst) & 20) == 20) return "BR (CTR)";
-      return op + " " + joined(args);
+      return layout(false);
     case BCCTRL:
       if ((branchOptions(inst) & 20) == 20) return "BL (CTR)";
-      return op + " " + joined(args);
+      return layout(false);
     case BCA: case BCL: case BCLA: case BCLRL: case BCTAR: case BCTARL:
-      return op + " " + joined(args);
+      return layout(false);
     default:
-      break;
+      return layout(!storeInOperandOrder(inst.Op));
   }
-  if (storeInOperandOrder(inst.Op)) return op + " " + joined(args);
-  if (args.empty()) return op;
-  if (args.size() == 1) return op + " " + args[0];
-  return op + " " + joined(args, 1) + ", " + args[0];
 }
 
 }  // namespace ppc64asm
