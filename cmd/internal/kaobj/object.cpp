@@ -121,8 +121,10 @@ errors::Error objReader::parseSym() {
   s->Type = readSymID();
   s->Data = readData();
   // Lists grow as their elements are read, so memory follows the input
-  // actually present rather than a count taken from it.
+  // actually present rather than a count taken from it; only a small
+  // first reservation is made from the count.
   int32_t nreloc = readCount(5);
+  s->Reloc.reserve(static_cast<size_t>(nreloc < 64 ? nreloc : 64));
   for (int32_t i = 0; i < nreloc; i++) {
     Reloc& r = s->Reloc.emplace_back();
     r.Offset = readInt();

@@ -4,7 +4,7 @@
 // not define is listed as undefined.
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 #include <utility>
 
 #include "cmd/internal/kaobj/kaobj.h"
@@ -65,16 +65,63 @@ char32_t kindCode(kaobj::SymKind k) {
   }
 }
 
-// A SymID seen by symbols(), as views into the parsed package.
-using idKey = std::pair<std::string_view, int32_t>;
-
-struct idKeyHash {
-  size_t operator()(const idKey& k) const {
-    return std::hash<std::string_view>()(k.first) * 31 + static_cast<size_t>(k.second);
+// idSet is the set of SymIDs symbols() has listed: open addressing over
+// pointers into the parsed package, which outlives it. Listing a large
+// archive inserts every symbol and every relocation target, so this is
+// kept flat and hashed once per entry.
+class idSet {
+ public:
+  explicit idSet(size_t expected) {
+    size_t cap = 16;
+    while (cap < expected * 2) cap <<= 1;
+    slots_.assign(cap, slot{});
   }
-};
 
-idKey keyOf(const kaobj::SymID& id) { return {id.Name, id.Version}; }
+  // insert adds id and reports whether it was new.
+  bool insert(const kaobj::SymID& id) {
+    uint64_t h = hash(id);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+      slot& s = slots_[i];
+      if (!s.id) {
+        s = {h, &id};
+        if (++count_ * 2 > slots_.size()) grow();
+        return true;
+      }
+      if (s.hash == h && s.id->Version == id.Version && s.id->Name == id.Name) return false;
+    }
+  }
+
+ private:
+  struct slot {
+    uint64_t hash = 0;
+    const kaobj::SymID* id = nullptr;
+  };
+
+  static uint64_t hash(const kaobj::SymID& id) {
+    // FNV-1a over the name, then the version.
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : id.Name) h = (h ^ c) * 1099511628211ull;
+    h = (h ^ static_cast<uint32_t>(id.Version)) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+
+  void grow() {
+    std::vector<slot> old;
+    old.swap(slots_);
+    slots_.assign(old.size() * 2, slot{});
+    size_t mask = slots_.size() - 1;
+    for (const slot& s : old) {
+      if (!s.id) continue;
+      size_t i = static_cast<size_t>(s.hash) & mask;
+      while (slots_[i].id) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<slot> slots_;
+  size_t count_ = 0;
+};
 
 const errors::Error errNoPcln = errors::New("pcln not available in ka object file");
 const errors::Error errNoDwarf = errors::New("no DWARF data in ka object file");
@@ -108,13 +155,12 @@ class kaobjFile : public rawFile {
 
 errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   const auto& syms = kaobj_->Syms;
-  std::unordered_set<idKey, idKeyHash> seen;
-  seen.reserve(syms.size());
+  idSet seen(syms.size() + stringers_.size() / 4);
   std::vector<Sym> out;
   out.reserve(syms.size());
   size_t k = 0;
   for (const auto& s : syms) {
-    seen.insert(keyOf(s->ID));
+    seen.insert(s->ID);
     Sym sym;
     sym.Name = kaobjName(s->ID);
     sym.Addr = static_cast<uint64_t>(s->Data.Offset);
@@ -134,7 +180,7 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   }
   for (const auto& s : syms) {
     for (const kaobj::Reloc& r : s->Reloc) {
-      if (!seen.insert(keyOf(r.Sym)).second) continue;
+      if (!seen.insert(r.Sym)) continue;
       Sym sym;
       sym.Name = kaobjName(r.Sym);
       sym.Code = s->ID.Version != 0 ? U'u' : U'U';
