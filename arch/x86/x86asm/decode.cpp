@@ -149,21 +149,19 @@ Reg accumulator(Op op) {
 
 // The result for an instruction that cannot be decoded beyond its first
 // byte: that byte alone, as a prefix.
-errors::Result<Inst> instPrefix(uint8_t b, int mode) {
-  errors::Result<Inst> r;
+void instPrefix(errors::Result<Inst>& r, uint8_t b, int mode) {
   uint16_t p = b;
   if (b == 0x66) p = mode == 16 ? PrefixData32 : PrefixData16;
   if (b == 0x67) p = mode == 32 ? PrefixAddr16 : PrefixAddr32;
+  r.value = Inst{};
   r.value.Prefix[0] = static_cast<Prefix>(p);
   r.value.Len = 1;
-  return r;
 }
 
-errors::Result<Inst> failed(const errors::Error& err, int len) {
-  errors::Result<Inst> r;
+void failed(errors::Result<Inst>& r, const errors::Error& err, int len) {
+  r.value = Inst{};
   r.value.Len = len;
   r.err = err;
-  return r;
 }
 
 inline bool isMem(const Arg& a) { return std::holds_alternative<Mem>(a); }
@@ -171,9 +169,11 @@ inline bool isMem(const Arg& a) { return std::holds_alternative<Mem>(a); }
 // One decoding; everything lives in the object, which lives on the stack.
 class decoding {
  public:
-  decoding(const uint8_t* src, int n, int mode) : src_(src), n_(n), mode_(mode) {}
+  decoding(const uint8_t* src, int n, int mode, Inst& inst)
+      : src_(src), n_(n), mode_(mode), inst_(inst) {}
 
-  errors::Result<Inst> run();
+  // Decodes into r, whose value is the inst given at construction.
+  void run(errors::Result<Inst>& r);
 
  private:
   enum class stop { match, fail, truncated, internal };
@@ -206,7 +206,7 @@ class decoding {
   const uint8_t* src_;
   int n_;
   int mode_;
-  Inst inst_{};
+  Inst& inst_;
   uint16_t pfx_[maxPrefixes] = {};
   int pos_ = 0;
   int addrMode_ = 0;
@@ -797,7 +797,7 @@ void decoding::fixups() {
   inst_.Op = op;
 }
 
-errors::Result<Inst> decoding::run() {
+void decoding::run(errors::Result<Inst>& r) {
   addrMode_ = mode_;
   dataMode_ = mode_ == 64 ? 32 : mode_;
 
@@ -850,7 +850,7 @@ errors::Result<Inst> decoding::run() {
       default:
         goto prefixesDone;
     }
-    if (pos_ >= maxPrefixes) return instPrefix(src_[0], mode_);
+    if (pos_ >= maxPrefixes) return instPrefix(r, src_[0], mode_);
     pfx_[pos_] = p;
   }
 prefixesDone:
@@ -858,7 +858,7 @@ prefixesDone:
 
   // REX, right after the legacy prefixes.
   if (mode_ == 64 && pos_ < n_ && (src_[pos_] & 0xF0) == 0x40) {
-    if (pos_ >= maxPrefixes) return instPrefix(src_[0], mode_);
+    if (pos_ >= maxPrefixes) return instPrefix(r, src_[0], mode_);
     rex_ = src_[pos_];
     rexIndex_ = pos_;
     pfx_[pos_] = rex_;
@@ -873,16 +873,16 @@ prefixesDone:
     case stop::match:
       break;
     case stop::truncated:
-      return instPrefix(src_[0], mode_);
+      return instPrefix(r, src_[0], mode_);
     case stop::internal:
-      return failed(errInternal, pos_);
+      return failed(r, errInternal, pos_);
     case stop::fail:
       inst_.Op = Op{};
       break;
   }
   if (inst_.Op == 0) {
-    if (nprefix_ > 0) return instPrefix(src_[0], mode_);
-    return failed(ErrUnrecognized, pos_);
+    if (nprefix_ > 0) return instPrefix(r, src_[0], mode_);
+    return failed(r, ErrUnrecognized, pos_);
   }
 
   fixups();
@@ -891,9 +891,6 @@ prefixesDone:
   inst_.AddrSize = addrMode_;
   inst_.Mode = mode_;
   inst_.Len = pos_;
-  errors::Result<Inst> r;
-  r.value = inst_;
-  return r;
 }
 
 }  // namespace
@@ -902,7 +899,9 @@ errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode) {
   if (mode != 16 && mode != 32 && mode != 64) return errors::Result<Inst>(ErrInvalidMode);
   if (src.empty()) return errors::Result<Inst>(ErrTruncated);
   int n = src.size() > maxInstLen ? maxInstLen : static_cast<int>(src.size());
-  return decoding(src.data(), n, mode).run();
+  errors::Result<Inst> r;
+  decoding(src.data(), n, mode, r.value).run(r);
+  return r;
 }
 
 }  // namespace x86asm
