@@ -79,6 +79,25 @@ TEST(Decode, Operands) {
   }
 }
 
+// The first matching entry wins where forms share encodings: vector forms
+// over signal-processing ones, which in turn hide some multiply-accumulate
+// forms; eieio over mbar; icbtls over dcread.
+TEST(Decode, FirstMatchWins) {
+  const std::pair<uint32_t, Op> cases[] = {
+      {0x10000200, VADDUBS},    // also evaddw
+      {0x10000558, EVMWUMIAA},  // also macchwo
+      {0x7c0006ac, EIEIO},      // also mbar 0
+      {0x7c0003cc, ICBTLS},     // also dcread
+      {0x10000403, EVMHESSF},   // no vector form here
+      {0x100002c0, EFSADD},
+      {0x10000158, MACCHW},
+  };
+  for (auto [w, op] : cases) {
+    auto r = decodeWord(w);
+    EXPECT_EQ(r.value.Op, op) << std::hex << w << ": " << String(r.value.Op);
+  }
+}
+
 TEST(Decode, Errors) {
   const uint8_t three[3] = {0x38, 0x60, 0x00};
   auto r = Decode(three, ByteOrder::BigEndian);

@@ -190,7 +190,7 @@ def main():
     if len(set(names)) != len(names):
         sys.exit('operation names collide in C++')
     for e in entries:
-        if (e[1] >> 26) in (0, 1, 5, 6, 9, 22) or e[1] & 0xfc000000 != 0xfc000000:
+        if (e[2] >> 26) in (0, 1, 5, 6, 9, 22) or e[1] & 0xfc000000 != 0xfc000000:
             fail(e[5], '%s: bad primary opcode' % e[0])
 
     # Reports which entries an earlier entry always wins over.
