@@ -154,14 +154,27 @@ class kaobjFile : public rawFile {
 };
 
 errors::Result<std::vector<Sym>> kaobjFile::symbols() {
+  // The undefined entries (all at address 0) come first and the defined
+  // symbols follow in file order, so the list is already in address order
+  // for the sort that Symbols applies; which references are undefined, and
+  // whether U or u, is decided as if the defined symbols were listed first.
   const auto& syms = kaobj_->Syms;
   idSet seen(syms.size() + stringers_.size() / 4);
+  for (const auto& s : syms) seen.insert(s->ID);
   std::vector<Sym> out;
   out.reserve(syms.size());
+  for (const auto& s : syms) {
+    for (const kaobj::Reloc& r : s->Reloc) {
+      if (!seen.insert(r.Sym)) continue;
+      Sym sym;
+      sym.Name = kaobjName(r.Sym);
+      sym.Code = s->ID.Version != 0 ? U'u' : U'U';
+      out.push_back(std::move(sym));
+    }
+  }
   size_t k = 0;
   for (const auto& s : syms) {
-    seen.insert(s->ID);
-    Sym sym;
+    Sym& sym = out.emplace_back();
     sym.Name = kaobjName(s->ID);
     sym.Addr = static_cast<uint64_t>(s->Data.Offset);
     sym.Size = s->Size;
@@ -175,16 +188,6 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
       rel.Size = static_cast<uint64_t>(static_cast<int64_t>(r.Size));
       rel.Stringer = &stringers_[k++];
       sym.Relocs.push_back(rel);
-    }
-    out.push_back(std::move(sym));
-  }
-  for (const auto& s : syms) {
-    for (const kaobj::Reloc& r : s->Reloc) {
-      if (!seen.insert(r.Sym)) continue;
-      Sym sym;
-      sym.Name = kaobjName(r.Sym);
-      sym.Code = s->ID.Version != 0 ? U'u' : U'U';
-      out.push_back(std::move(sym));
     }
   }
   return out;

@@ -98,12 +98,19 @@ TEST(KaobjAdapter, DefinedSymbolFields) {
   auto enc = encodeObject(d);
   adapter a = open(enc.bytes);
   const std::vector<Sym>& syms = a.syms;
+  // Undefined entries come first, then the defined symbols in file order.
   ASSERT_EQ(syms.size(), 3u);
-  EXPECT_EQ(syms[0].Name, "%22%22.helper<1>");
-  EXPECT_EQ(syms[0].Code, U'd');
-  EXPECT_EQ(syms[0].Addr, enc.dataStart);
+  EXPECT_EQ(syms[0].Name, "fmt.Println");
+  EXPECT_EQ(syms[0].Code, U'U');
+  EXPECT_EQ(syms[0].Addr, 0u);
+  EXPECT_EQ(syms[0].Size, 0);
   EXPECT_EQ(syms[0].Type, "");
-  const Sym& m = syms[1];
+  EXPECT_TRUE(syms[0].Relocs.empty());
+  EXPECT_EQ(syms[1].Name, "%22%22.helper<1>");
+  EXPECT_EQ(syms[1].Code, U'd');
+  EXPECT_EQ(syms[1].Addr, enc.dataStart);
+  EXPECT_EQ(syms[1].Type, "");
+  const Sym& m = syms[2];
   EXPECT_EQ(m.Name, "%22%22.main");
   EXPECT_EQ(m.Addr, enc.dataStart + 8);
   EXPECT_EQ(m.Size, 40);
@@ -114,10 +121,6 @@ TEST(KaobjAdapter, DefinedSymbolFields) {
   EXPECT_EQ(m.Relocs[0].Size, 4u);
   ASSERT_NE(m.Relocs[0].Stringer, nullptr);
   EXPECT_EQ(m.Relocs[0].Stringer->String(0), "[-2:2]R_CALL:fmt.Println+3");
-  EXPECT_EQ(syms[2].Name, "fmt.Println");
-  EXPECT_EQ(syms[2].Code, U'U');
-  EXPECT_EQ(syms[2].Addr, 0u);
-  EXPECT_EQ(syms[2].Size, 0);
 }
 
 TEST(KaobjAdapter, UndefinedEntries) {
@@ -269,8 +272,8 @@ TEST(KaobjSymlist, ListsArchiveWithSizesAndTypes) {
   };
   // By name: counter, helper<1>, helper<2>, main, then the undefined ones;
   // the one first referred to from a static symbol is "u" and shows 0.
-  std::string want = line(pkg[3], "type.int") + line(pkg[1], "") + line(pkg[2], "") +
-                     line(pkg[0], "type.func()") + line(pkg[4], "") + line(pkg[5], "");
+  std::string want = line(pkg[5], "type.int") + line(pkg[3], "") + line(pkg[4], "") +
+                     line(pkg[2], "type.func()") + line(pkg[0], "") + line(pkg[1], "");
   run r;
   if (!runSymlist("", "-size -type '" + path + "'", &r)) GTEST_SKIP() << "symlist not built";
   EXPECT_EQ(r.err, "");
