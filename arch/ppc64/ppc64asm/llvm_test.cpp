@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <random>
@@ -26,6 +27,16 @@ using binary::ByteOrder;
 
 bool have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The mnemonic and the operand text of a line of llvm-mc's output.
+std::string mnemonicOf(const std::string& line) { return line.substr(0, line.find_first_of(" \t")); }
+
+std::string operandsOf(const std::string& line) {
+  size_t sep = line.find_first_of(" \t");
+  if (sep == std::string::npos) return "";
+  size_t start = line.find_first_not_of(" \t", sep);
+  return start == std::string::npos ? "" : line.substr(start);
 }
 
 std::string readFile(const fs::path& p) {
@@ -134,6 +145,76 @@ std::set<std::string> candidates(std::string m) {
   return out;
 }
 
+// An operand value as both sides print it: a number, or a relative target.
+struct Value {
+  int64_t v = 0;
+  bool relative = false;
+  bool any = false;  // matches anything (absolute targets, see below)
+  bool operator==(const Value& o) const { return any || o.any || (v == o.v && relative == o.relative); }
+};
+
+std::vector<Value> ourValues(const Inst& inst) {
+  std::vector<Value> out;
+  for (const Arg& a : inst.Args) {
+    if (std::holds_alternative<std::monostate>(a)) break;
+    Value x;
+    if (const Reg* r = std::get_if<Reg>(&a)) x.v = *r >= VS0 ? *r - VS0 : *r >= V0 ? *r - V0 : *r >= F0 ? *r - F0 : *r - R0;
+    else if (const CondReg* c = std::get_if<CondReg>(&a)) x.v = *c >= CR0 ? *c - CR0 : *c - Cond0LT;
+    else if (const SpReg* sp = std::get_if<SpReg>(&a)) x.v = uint16_t(*sp);
+    else if (const Imm* i = std::get_if<Imm>(&a)) x.v = int32_t(*i);
+    else if (const Offset* o = std::get_if<Offset>(&a)) x.v = int32_t(*o);
+    else if (const PCRel* p = std::get_if<PCRel>(&a)) x = {int32_t(*p), true};
+    // LLVM prints absolute targets without sign extension.
+    else if (std::holds_alternative<Label>(a)) x.any = true;
+    out.push_back(x);
+  }
+  return out;
+}
+
+// The operand values of llvm-mc's operand text; false for a form not known here.
+bool llvmValues(const std::string& text, std::vector<Value>* out) {
+  static const std::map<std::string, int> bits = {{"lt", 0}, {"gt", 1}, {"eq", 2}, {"so", 3}, {"un", 3}};
+  std::istringstream in(text);
+  for (std::string t; std::getline(in, t, ',');) {
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    long long a = 0, b = 0;
+    char bit[3] = {};
+    int n = 0;
+    if (std::sscanf(t.c_str(), "%lld(%lld)%n", &a, &b, &n) == 2 && size_t(n) == t.size()) {
+      out->push_back({a});
+      out->push_back({b});
+    } else if (std::sscanf(t.c_str(), "4*cr%lld+%2[a-z]%n", &a, bit, &n) == 2 && size_t(n) == t.size() && bits.count(bit)) {
+      out->push_back({4 * a + bits.at(bit)});
+    } else if (bits.count(t)) {
+      out->push_back({bits.at(t)});
+    } else if (std::sscanf(t.c_str(), "cr%lld%n", &a, &n) == 1 && size_t(n) == t.size()) {
+      out->push_back({a});
+    } else if (std::sscanf(t.c_str(), ".%lld%n", &a, &n) == 1 && size_t(n) == t.size()) {
+      out->push_back({a, true});
+    } else if (std::sscanf(t.c_str(), "%lli%n", &a, &n) == 1 && size_t(n) == t.size()) {
+      out->push_back({a});
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether LLVM's values are ours, allowing for the operands LLVM leaves out:
+// trailing zero hints and options, and a leading CR0.
+bool sameValues(const std::vector<Value>& ours, const std::vector<Value>& llvm) {
+  if (ours == llvm) return true;
+  if (llvm.size() >= ours.size()) return false;
+  auto zerosFrom = [&](size_t k) {
+    for (; k < ours.size(); k++)
+      if (!(ours[k] == Value{0})) return false;
+    return true;
+  };
+  if (std::equal(llvm.begin(), llvm.end(), ours.begin()) && zerosFrom(llvm.size())) return true;
+  return ours[0] == Value{0} && std::equal(llvm.begin(), llvm.end(), ours.begin() + 1) && zerosFrom(llvm.size() + 1);
+}
+
 struct Tally {
   int compared = 0;
   int agreed = 0;
@@ -159,7 +240,7 @@ class LLVMDiff : public testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // llvm-mc's mnemonic for each word, empty where it finds no instruction.
+  // llvm-mc's text for each word, empty where it finds no instruction.
   // llvm-mc itself fails on a few words; a batch it fails on is split until
   // the failing words are found, and those count as unknown to it.
   std::vector<std::string> llvmMnemonics(const std::vector<uint32_t>& words, ByteOrder ord) {
@@ -213,12 +294,11 @@ class LLVMDiff : public testing::Test {
     std::istringstream os(readFile(out));
     size_t i = 0;
     for (std::string line; std::getline(os, line);) {
-      std::istringstream ls(line);
-      std::string m;
-      if (!(ls >> m) || m[0] == '.') continue;
+      size_t start = line.find_first_not_of(" \t");
+      if (start == std::string::npos || line[start] == '.') continue;
       while (i < words.size() && invalid[i]) i++;
       if (i == words.size()) break;
-      (*mnemonics)[i++] = m;
+      (*mnemonics)[i++] = line.substr(start);
     }
     while (i < words.size() && invalid[i]) i++;
     EXPECT_EQ(i, words.size()) << "llvm-mc output out of step with its input";
@@ -239,7 +319,7 @@ class LLVMDiff : public testing::Test {
       std::string what = std::string(hex) + ": ours " + (ours.empty() ? "(none)" : ours) + ", llvm " +
                          (llvm[i].empty() ? "(none)" : llvm[i]);
       if (!llvm[i].empty()) {
-        std::set<std::string> c = candidates(llvm[i]);
+        std::set<std::string> c = candidates(mnemonicOf(llvm[i]));
         bool inOurList = false;
         for (const std::string& op : c)
           for (int k = 1; k <= kNumOps && !inOurList; k++) inOurList = op == opstr[k];
@@ -275,9 +355,10 @@ class LLVMDiff : public testing::Test {
     return words;
   }
 
-  static void report(const char* what, const Tally& t) {
+  static void report(const char* what, const Tally& t, bool faults = true) {
     std::cout << what << ": " << t.agreed << " of " << t.compared << " agree (" << t.rate() << "%)\n";
-    for (const std::string& f : t.faults) std::cout << "  " << f << "\n";
+    if (faults)
+      for (const std::string& f : t.faults) std::cout << "  " << f << "\n";
   }
 
   fs::path dir_;
@@ -299,7 +380,7 @@ TEST_F(LLVMDiff, CompiledCode) {
       ByteOrder ord = std::string(triple).rfind("powerpc64le", 0) == 0 ? ByteOrder::LittleEndian : ByteOrder::BigEndian;
       for (const std::string& m : llvmMnemonics(w, ord))
         if (!m.empty())
-          for (const std::string& c : candidates(m)) known.insert(c);
+          for (const std::string& c : candidates(mnemonicOf(m))) known.insert(c);
       batches.push_back({std::move(w), ord});
     }
   }
@@ -317,13 +398,53 @@ TEST_F(LLVMDiff, RandomWords) {
     std::set<std::string> known;
     for (const std::string& m : llvmMnemonics(words, ord))
       if (!m.empty())
-        for (const std::string& c : candidates(m)) known.insert(c);
+        for (const std::string& c : candidates(mnemonicOf(m))) known.insert(c);
     Tally all, clean;
     compare(words, ord, known, &all, false);
     compare(words, ord, known, &clean, true);
-    report(ord == ByteOrder::BigEndian ? "random words, big-endian" : "random words, little-endian", all);
+    report(ord == ByteOrder::BigEndian ? "random words, big-endian" : "random words, little-endian", all, false);
     report("  of those, words with no reserved bit set", clean);
     EXPECT_GE(clean.rate(), 99.0);
+  }
+}
+
+// For every table entry, words with random operand bits: where LLVM prints
+// the same mnemonic, the operand values must be the same.
+TEST_F(LLVMDiff, OperandValues) {
+  // Where LLVM prints differently: the field number of mtocrf and mfocrf
+  // rather than the mask, unsigned immediates of the transaction aborts, the
+  // reserved bits of vspltb, vsplth and vspltw as part of the element number,
+  // rfebb 1 as a bare rfebb.
+  const std::set<std::string> differ = {"mtocrf", "mfocrf", "tabortwci.", "tabortdci.",
+                                        "vspltb", "vsplth", "vspltw", "rfebb"};
+  std::mt19937 rng(11);
+  std::vector<uint32_t> words;
+  for (const instFormat& f : instFormats)
+    for (int i = 0; i < 4; i++) words.push_back(f.Value | (uint32_t(rng()) & ~(f.Mask | f.DontCare)));
+  for (ByteOrder ord : {ByteOrder::BigEndian, ByteOrder::LittleEndian}) {
+    std::vector<std::string> llvm = llvmMnemonics(words, ord);
+    Tally t;
+    std::set<std::string> ops;
+    for (size_t i = 0; i < words.size(); i++) {
+      uint8_t b[4];
+      binary::PutUint32(b, words[i], ord);
+      auto r = Decode(b, ord);
+      if (r.err || llvm[i].empty()) continue;
+      std::string name = String(r.value.Op);
+      std::string m = mnemonicOf(llvm[i]);
+      while (!m.empty() && (m.back() == '+' || m.back() == '-')) m.pop_back();
+      if (m != name || differ.count(name)) continue;
+      std::vector<Value> theirs;
+      bool parsed = llvmValues(operandsOf(llvm[i]), &theirs);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08x", words[i]);
+      t.add(parsed && sameValues(ourValues(r.value), theirs), std::string(hex) + ": ours " + String(r.value) + ", llvm " + llvm[i]);
+      ops.insert(name);
+    }
+    std::cout << ops.size() << " operations compared\n";
+    report(ord == ByteOrder::BigEndian ? "operand values, big-endian" : "operand values, little-endian", t);
+    EXPECT_GT(ops.size(), 800u);
+    EXPECT_EQ(t.agreed, t.compared);
   }
 }
 

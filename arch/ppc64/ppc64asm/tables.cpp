@@ -1402,7 +1402,6 @@ constexpr argField ap65{TypeImmUnsigned, 0, {{{{20, 1}}}, 1}};
 constexpr argField ap66{TypeImmUnsigned, 0, {{{{8, 3}}}, 1}};
 constexpr argField ap67{TypeSpReg, 0, {{{{12, 4}}}, 1}};
 constexpr argField ap68{TypeImmUnsigned, 0, {{{{6, 15}}}, 1}};
-constexpr argField ap69{TypeSpReg, 0, {{{{11, 10}}}, 1}};
 
 }  // namespace
 
@@ -2748,8 +2747,8 @@ const instFormat instFormats[kNumInstFormats] = {
   {ICI, 0xfc0007fe, 0x7c00078c, 0x021ff801, {&ap61}},
   {DCREAD, 0xfc0007fe, 0x7c0003cc, 0x00000001, {&ap1, &ap0, &ap16}},
   {ICREAD, 0xfc0007fe, 0x7c0007cc, 0x03e00001, {&ap0, &ap16}},
-  {MFPMR, 0xfc0007fe, 0x7c00029c, 0x00000001, {&ap1, &ap69}},
-  {MTPMR, 0xfc0007fe, 0x7c00039c, 0x00000001, {&ap69, &ap1}},
+  {MFPMR, 0xfc0007fe, 0x7c00029c, 0x00000001, {&ap1, &ap27}},
+  {MTPMR, 0xfc0007fe, 0x7c00039c, 0x00000001, {&ap27, &ap1}},
 };
 
 }  // namespace ppc64asm
