@@ -1,0 +1,477 @@
+// Expressions, composite literals and function literals.
+//
+// Where a production takes `lhs`, the expression may be the left side of
+// an assignment or a short variable declaration: a plain identifier is
+// then not resolved here, the caller decides once it sees what follows.
+#include "lib/ka/parser/parser_impl.h"
+
+namespace parser {
+
+bool isTypeName(const ast::Expr* x) {
+  switch (x->kind) {
+    case ast::Kind::BadExpr:
+    case ast::Kind::Ident:
+      return true;
+    case ast::Kind::SelectorExpr:
+      return static_cast<const ast::SelectorExpr*>(x)->X->kind == ast::Kind::Ident;
+    default:
+      return false;
+  }
+}
+
+bool isLiteralType(const ast::Expr* x) {
+  switch (x->kind) {
+    case ast::Kind::BadExpr:
+    case ast::Kind::Ident:
+    case ast::Kind::ArrayType:
+    case ast::Kind::StructType:
+    case ast::Kind::MapType:
+      return true;
+    case ast::Kind::SelectorExpr:
+      return static_cast<const ast::SelectorExpr*>(x)->X->kind == ast::Kind::Ident;
+    default:
+      return false;
+  }
+}
+
+ast::Expr* deref(ast::Expr* x) {
+  if (ast::StarExpr* s = ast::As<ast::StarExpr>(x)) return s->X;
+  return x;
+}
+
+ast::Expr* unparen(ast::Expr* x) {
+  while (ast::ParenExpr* p = ast::As<ast::ParenExpr>(x)) x = p->X;
+  return x;
+}
+
+ast::Expr* Parser::badExpr(token::Pos from, token::Pos to) {
+  ast::BadExpr* b = make<ast::BadExpr>();
+  b->From = from;
+  b->To = to;
+  return b;
+}
+
+std::vector<ast::Expr*> Parser::parseExprList(bool lhs) {
+  std::vector<ast::Expr*> list;
+  list.push_back(checkExpr(parseExpr(lhs)));
+  while (tok_ == token::COMMA) {
+    next();
+    list.push_back(checkExpr(parseExpr(lhs)));
+  }
+  return list;
+}
+
+std::vector<ast::Expr*> Parser::parseLhsList() {
+  std::vector<ast::Expr*> list = parseExprList(true);
+  switch (tok_) {
+    case token::DEFINE:
+      // A short variable declaration: the caller declares the names once
+      // the right side is parsed.
+      break;
+    case token::COLON:
+      // A label (declared by the caller), or a select clause where a lone
+      // name before ":" is an error anyway.
+      break;
+    default:
+      // The names must be declared elsewhere.
+      for (ast::Expr* x : list) resolve(x);
+  }
+  return list;
+}
+
+std::vector<ast::Expr*> Parser::parseRhsList() { return parseExprList(false); }
+
+// parseBody parses a function body in the function's scope (which it
+// closes) and with a label scope of its own.
+ast::BlockStmt* Parser::parseBody(LocalScope* scope) {
+  ast::BlockStmt* b = make<ast::BlockStmt>();
+  b->Lbrace = expect(token::LBRACE);
+  topScope_ = scope;
+  openLabelScope();
+  b->List = parseStmtList();
+  closeLabelScope();
+  closeScope();
+  b->Rbrace = expect2(token::RBRACE);
+  return b;
+}
+
+ast::Expr* Parser::parseFuncTypeOrLit() {
+  LocalScope* scope;
+  ast::FuncType* t = parseFuncType(&scope);
+  if (tok_ != token::LBRACE) {
+    releaseScope(scope);
+    return t;  // a function type only
+  }
+  exprLev_++;
+  ast::FuncLit* lit = make<ast::FuncLit>();
+  lit->Type = t;
+  lit->Body = parseBody(scope);
+  exprLev_--;
+  return lit;
+}
+
+// parseOperand returns an expression or a type (also [...]T); callers
+// check which they accept.
+ast::Expr* Parser::parseOperand(bool lhs) {
+  switch (tok_) {
+    case token::IDENT: {
+      ast::Ident* x = parseIdent();
+      if (!lhs) resolve(x);
+      return x;
+    }
+    case token::INT:
+    case token::FLOAT:
+    case token::IMAG:
+    case token::CHAR:
+    case token::STRING: {
+      ast::BasicLit* x = make<ast::BasicLit>();
+      x->ValuePos = pos_;
+      x->Kind = tok_;
+      x->Value.assign(lit_.data(), lit_.size());
+      next();
+      return x;
+    }
+    case token::LPAREN: {
+      ast::ParenExpr* p = make<ast::ParenExpr>();
+      p->Lparen = pos_;
+      next();
+      exprLev_++;
+      p->X = parseRhsOrType();  // types may be parenthesised too
+      exprLev_--;
+      p->Rparen = expect(token::RPAREN);
+      return p;
+    }
+    case token::FUNC:
+      return parseFuncTypeOrLit();
+    default:
+      break;
+  }
+  if (ast::Expr* typ = tryIdentOrType()) return typ;  // a literal's type or a conversion
+
+  token::Pos pos = pos_;
+  errorExpected(pos, "operand");
+  advance(stmtStart);
+  return badExpr(pos, pos_);
+}
+
+ast::Expr* Parser::parseSelector(ast::Expr* x) {
+  ast::SelectorExpr* s = make<ast::SelectorExpr>();
+  s->X = x;
+  s->Sel = parseIdent();
+  return s;
+}
+
+ast::Expr* Parser::parseTypeAssertion(ast::Expr* x) {
+  ast::TypeAssertExpr* t = make<ast::TypeAssertExpr>();
+  t->X = x;
+  t->Lparen = expect(token::LPAREN);
+  if (tok_ == token::TYPE) {
+    next();  // x.(type): Type stays null
+  } else {
+    t->Type = parseType();
+  }
+  t->Rparen = expect(token::RPAREN);
+  return t;
+}
+
+ast::Expr* Parser::parseIndexOrSlice(ast::Expr* x) {
+  token::Pos lbrack = expect(token::LBRACK);
+  exprLev_++;
+  ast::Expr* index[3] = {nullptr, nullptr, nullptr};
+  token::Pos colons[2] = {token::NoPos, token::NoPos};
+  if (tok_ != token::COLON) index[0] = parseRhs();
+  int ncolons = 0;
+  while (tok_ == token::COLON && ncolons < 2) {
+    colons[ncolons++] = pos_;
+    next();
+    if (tok_ != token::COLON && tok_ != token::RBRACK && tok_ != token::EOF_) index[ncolons] = parseRhs();
+  }
+  exprLev_--;
+  token::Pos rbrack = expect(token::RBRACK);
+
+  if (ncolons == 0) {
+    ast::IndexExpr* ix = make<ast::IndexExpr>();
+    ix->X = x;
+    ix->Lbrack = lbrack;
+    ix->Index = index[0];
+    ix->Rbrack = rbrack;
+    return ix;
+  }
+  ast::SliceExpr* s = make<ast::SliceExpr>();
+  if (ncolons == 2) {
+    s->Slice3 = true;
+    if (index[1] == nullptr) {
+      error(colons[0], "2nd index required in 3-index slice");
+      index[1] = badExpr(colons[0] + 1, colons[1]);
+    }
+    if (index[2] == nullptr) {
+      error(colons[1], "3rd index required in 3-index slice");
+      index[2] = badExpr(colons[1] + 1, rbrack);
+    }
+  }
+  s->X = x;
+  s->Lbrack = lbrack;
+  s->Low = index[0];
+  s->High = index[1];
+  s->Max = index[2];
+  s->Rbrack = rbrack;
+  return s;
+}
+
+ast::CallExpr* Parser::parseCallOrConversion(ast::Expr* fun) {
+  ast::CallExpr* call = make<ast::CallExpr>();
+  call->Fun = fun;
+  call->Lparen = expect(token::LPAREN);
+  exprLev_++;
+  while (tok_ != token::RPAREN && tok_ != token::EOF_ && call->Ellipsis == token::NoPos) {
+    call->Args.push_back(parseRhsOrType());  // a type for calls like make(T, n)
+    if (tok_ == token::ELLIPSIS) {
+      call->Ellipsis = pos_;
+      next();
+    }
+    if (!atComma("argument list", token::RPAREN)) break;
+    next();
+  }
+  exprLev_--;
+  call->Rparen = expectClosing(token::RPAREN, "argument list");
+  return call;
+}
+
+ast::Expr* Parser::parseValue(bool keyOk) {
+  if (tok_ == token::LBRACE) return parseLiteralValue(nullptr);
+
+  // A bare name as key may be a field name of the literal's type, which
+  // the parser cannot know: it is resolved only if something of that name
+  // is in scope here, and is never left for the end-of-file pass.
+  ast::Expr* x = checkExpr(parseExpr(keyOk));
+  if (keyOk) {
+    if (tok_ == token::COLON) {
+      tryResolve(x, false);
+    } else {
+      resolve(x);  // not a key after all
+    }
+  }
+  return x;
+}
+
+ast::Expr* Parser::parseElement() {
+  ast::Expr* x = parseValue(true);
+  if (tok_ == token::COLON) {
+    ast::KeyValueExpr* kv = make<ast::KeyValueExpr>();
+    kv->Key = x;
+    kv->Colon = pos_;
+    next();
+    kv->Value = parseValue(false);
+    return kv;
+  }
+  return x;
+}
+
+std::vector<ast::Expr*> Parser::parseElementList() {
+  std::vector<ast::Expr*> list;
+  while (tok_ != token::RBRACE && tok_ != token::EOF_) {
+    list.push_back(parseElement());
+    if (!atComma("composite literal", token::RBRACE)) break;
+    next();
+  }
+  return list;
+}
+
+ast::Expr* Parser::parseLiteralValue(ast::Expr* type) {
+  NestGuard guard(this);
+  ast::CompositeLit* lit = make<ast::CompositeLit>();
+  lit->Type = type;
+  lit->Lbrace = expect(token::LBRACE);
+  exprLev_++;
+  if (tok_ != token::RBRACE) lit->Elts = parseElementList();
+  exprLev_--;
+  lit->Rbrace = expectClosing(token::RBRACE, "composite literal");
+  return lit;
+}
+
+// checkExpr reports x if it is a type or another node that is no proper
+// expression.
+ast::Expr* Parser::checkExpr(ast::Expr* x) {
+  switch (unparen(x)->kind) {
+    case ast::Kind::BadExpr:
+    case ast::Kind::Ident:
+    case ast::Kind::BasicLit:
+    case ast::Kind::FuncLit:
+    case ast::Kind::CompositeLit:
+    case ast::Kind::SelectorExpr:
+    case ast::Kind::IndexExpr:
+    case ast::Kind::SliceExpr:
+    case ast::Kind::TypeAssertExpr:  // x.(type) is checked by the type switch only
+    case ast::Kind::CallExpr:
+    case ast::Kind::StarExpr:
+    case ast::Kind::UnaryExpr:
+    case ast::Kind::BinaryExpr:
+      return x;
+    default:
+      errorExpected(x->Pos(), "expression");
+      return badExpr(x->Pos(), safePos(x->End()));
+  }
+}
+
+// checkExprOrType reports a raw [...]T outside a composite literal.
+ast::Expr* Parser::checkExprOrType(ast::Expr* x) {
+  if (ast::ArrayType* t = ast::As<ast::ArrayType>(unparen(x))) {
+    if (ast::Ellipsis* len = ast::As<ast::Ellipsis>(t->Len)) {
+      error(len->Pos(), "expected array length, not `...`");
+      return badExpr(x->Pos(), safePos(x->End()));
+    }
+  }
+  return x;
+}
+
+ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
+  ast::Expr* x = parseOperand(lhs);
+  int levels = 0;
+  for (;; lhs = false) {  // after one suffix the operand has been resolved
+    switch (tok_) {
+      case token::PERIOD:
+        incNest();
+        levels++;
+        next();
+        if (lhs) resolve(x);
+        if (tok_ == token::IDENT) {
+          x = parseSelector(checkExprOrType(x));
+        } else if (tok_ == token::LPAREN) {
+          x = parseTypeAssertion(checkExpr(x));
+        } else {
+          token::Pos pos = pos_;
+          errorExpected(pos, "selector or type assertion");
+          next();  // make progress
+          ast::SelectorExpr* s = make<ast::SelectorExpr>();
+          s->X = x;
+          s->Sel = make<ast::Ident>();
+          s->Sel->NamePos = pos;
+          s->Sel->Name = "_";
+          x = s;
+        }
+        continue;
+      case token::LBRACK:
+        incNest();
+        levels++;
+        if (lhs) resolve(x);
+        x = parseIndexOrSlice(checkExpr(x));
+        continue;
+      case token::LPAREN:
+        incNest();
+        levels++;
+        if (lhs) resolve(x);
+        x = parseCallOrConversion(checkExprOrType(x));
+        continue;
+      case token::LBRACE:
+        // In a control clause (exprLev_ < 0) a type name before "{" ends
+        // the header: the brace opens the body.
+        if (isLiteralType(x) && (exprLev_ >= 0 || !isTypeName(x))) {
+          incNest();
+          levels++;
+          if (lhs) resolve(x);
+          x = parseLiteralValue(x);
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    break;
+  }
+  nestLev_ -= levels;
+  return x;
+}
+
+ast::Expr* Parser::parseUnaryExpr(bool lhs) {
+  NestGuard guard(this);
+  switch (tok_) {
+    case token::ADD:
+    case token::SUB:
+    case token::NOT:
+    case token::XOR:
+    case token::AND: {
+      ast::UnaryExpr* u = make<ast::UnaryExpr>();
+      u->OpPos = pos_;
+      u->Op = tok_;
+      next();
+      u->X = checkExpr(parseUnaryExpr(false));
+      return u;
+    }
+    case token::ARROW: {
+      // A channel type or a receive: which one shows only after the
+      // operand. In "<-chan T" the arrow belongs to the channel type:
+      //   <- (chan T)    => (<-chan T)
+      //   <- (chan<- T)  => (<-chan (<-T))
+      token::Pos arrow = pos_;
+      next();
+      ast::Expr* x = parseUnaryExpr(false);
+      if (ast::ChanType* typ = ast::As<ast::ChanType>(x)) {
+        uint8_t dir = ast::SEND;
+        while (typ != nullptr && dir == ast::SEND) {
+          if (typ->Dir == ast::RECV) {
+            // <-(<-chan T) cannot be a type
+            errorExpected(typ->Arrow, "'chan'");
+          }
+          token::Pos a = typ->Arrow;
+          typ->Begin = arrow;
+          typ->Arrow = arrow;
+          arrow = a;
+          dir = typ->Dir;
+          typ->Dir = ast::RECV;
+          typ = ast::As<ast::ChanType>(typ->Value);
+        }
+        if (dir == ast::SEND) errorExpected(arrow, "channel type");
+        return x;
+      }
+      ast::UnaryExpr* u = make<ast::UnaryExpr>();
+      u->OpPos = arrow;
+      u->Op = token::ARROW;
+      u->X = checkExpr(x);
+      return u;
+    }
+    case token::MUL: {
+      // a pointer type or an indirection
+      ast::StarExpr* s = make<ast::StarExpr>();
+      s->Star = pos_;
+      next();
+      s->X = checkExprOrType(parseUnaryExpr(false));
+      return s;
+    }
+    default:
+      return parsePrimaryExpr(lhs);
+  }
+}
+
+ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
+  ast::Expr* x = parseUnaryExpr(lhs);
+  int levels = 0;
+  for (;;) {
+    token::Token op = tok_;
+    int oprec = token::Precedence(op);
+    if (oprec < prec1) break;
+    incNest();
+    levels++;
+    token::Pos pos = expect(op);
+    if (lhs) {
+      resolve(x);
+      lhs = false;
+    }
+    ast::Expr* y = parseBinaryExpr(false, oprec + 1);
+    ast::BinaryExpr* b = make<ast::BinaryExpr>();
+    b->X = checkExpr(x);
+    b->OpPos = pos;
+    b->Op = op;
+    b->Y = checkExpr(y);
+    x = b;
+  }
+  nestLev_ -= levels;
+  return x;
+}
+
+ast::Expr* Parser::parseExpr(bool lhs) { return parseBinaryExpr(lhs, token::LowestPrec + 1); }
+
+ast::Expr* Parser::parseRhs() { return checkExpr(parseExpr(false)); }
+
+ast::Expr* Parser::parseRhsOrType() { return checkExprOrType(parseExpr(false)); }
+
+}  // namespace parser

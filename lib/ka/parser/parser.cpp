@@ -1,0 +1,514 @@
+// The parser core: tokens and comments, error reporting and recovery,
+// declarations, and the entry points.
+#include "lib/ka/parser/parser.h"
+
+#include <limits>
+
+#include "lib/ka/literal/literal.h"
+#include "lib/ka/parser/parser_impl.h"
+#include "lib/ka/token/unicode.h"
+
+namespace parser {
+
+Parser::Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::string_view src, unsigned mode)
+    : fset_(fset), file_(file), tree_(tree), mode_(mode) {
+  unresolvedMark_.Name = "<unresolved>";
+  tree_->Scope = make<ast::Scope>();
+  unsigned smode = (mode & ParseComments) != 0 ? unsigned{scanner::ScanComments} : 0u;
+  scanner_.Init(file, src,
+                [this](const token::Position& pos, const std::string& msg) { errors_.Add(pos, msg); },
+                smode);
+  next();
+}
+
+// ---------------------------------------------------------------------------
+// Tokens and comments
+
+void Parser::next0() {
+  scanner::Scanner::Tok t = scanner_.Scan();
+  pos_ = t.pos;
+  tok_ = t.tok;
+  lit_ = t.lit;
+}
+
+ast::Comment* Parser::consumeComment(int* endline) {
+  // A general comment may end on a later line than it starts.
+  *endline = lineOf(pos_);
+  if (lit_.size() > 1 && lit_[1] == '*') {
+    for (char c : lit_) {
+      if (c == '\n') (*endline)++;
+    }
+  }
+  ast::Comment* c = make<ast::Comment>();
+  c->Slash = pos_;
+  c->Text.assign(lit_.data(), lit_.size());
+  next0();
+  return c;
+}
+
+// consumeCommentGroup collects the comments that follow each other with at
+// most n line breaks between them into a group, and records the group.
+ast::CommentGroup* Parser::consumeCommentGroup(int n, int* endline) {
+  ast::CommentGroup* g = make<ast::CommentGroup>();
+  *endline = lineOf(pos_);
+  while (tok_ == token::COMMENT && lineOf(pos_) <= *endline + n) {
+    g->List.push_back(consumeComment(endline));
+  }
+  tree_->Comments.push_back(g);
+  return g;
+}
+
+// next moves to the next token that is not a comment, collecting comments
+// on the way: a group on the line of the previous token, followed by a
+// token on a later line, is a line comment; the last group ending on the
+// line just above the new token is a lead comment.
+void Parser::next() {
+  leadComment_ = nullptr;
+  lineComment_ = nullptr;
+  token::Pos prev = pos_;
+  next0();
+  if (tok_ != token::COMMENT) return;
+
+  ast::CommentGroup* comment = nullptr;
+  int endline = -1;
+  if (lineOf(pos_) == lineOf(prev)) {
+    comment = consumeCommentGroup(0, &endline);
+    if (lineOf(pos_) != endline || tok_ == token::EOF_) lineComment_ = comment;
+  }
+  endline = -1;
+  while (tok_ == token::COMMENT) comment = consumeCommentGroup(1, &endline);
+  if (endline + 1 == lineOf(pos_)) leadComment_ = comment;
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+void Parser::error(token::Pos pos, const std::string& msg) {
+  token::Position epos = file_->PositionFor(pos, true);
+  if ((mode_ & AllErrors) == 0) {
+    // One error per line (later ones on a line are mostly consequences of
+    // the first), and the parse stops at the twelfth.
+    size_t n = errors_.Len();
+    if (n > 0 && errors_.List[n - 1].Pos.Line == epos.Line) return;
+    if (n > 10) throw bailout{};
+  }
+  errors_.Add(std::move(epos), msg);
+}
+
+void Parser::errorExpected(token::Pos pos, const std::string& what) {
+  std::string msg = "expected " + what;
+  if (pos == pos_) {
+    // The error is about the token in hand: say what it is.
+    if (tok_ == token::SEMICOLON && lit_ == "\n") {
+      msg += ", found newline";
+    } else if (token::IsLiteral(tok_)) {
+      msg += ", found ";
+      msg += lit_;
+    } else {
+      msg += ", found '";
+      msg += token::String(tok_);
+      msg += "'";
+    }
+  }
+  error(pos, msg);
+}
+
+token::Pos Parser::expect(token::Token tok) {
+  token::Pos pos = pos_;
+  if (tok_ != tok) errorExpected(pos, "'" + std::string(token::String(tok)) + "'");
+  next();  // make progress
+  return pos;
+}
+
+// expect2 is expect, but gives no position when the token is missing.
+token::Pos Parser::expect2(token::Token tok) {
+  token::Pos pos = token::NoPos;
+  if (tok_ == tok) {
+    pos = pos_;
+  } else {
+    errorExpected(pos_, "'" + std::string(token::String(tok)) + "'");
+  }
+  next();
+  return pos;
+}
+
+// expectClosing is expect with a clearer message for the usual mistake of
+// a missing comma before a newline.
+token::Pos Parser::expectClosing(token::Token tok, const char* context) {
+  if (tok_ != tok && tok_ == token::SEMICOLON && lit_ == "\n") {
+    error(pos_, std::string("missing ',' before newline in ") + context);
+    next();
+  }
+  return expect(tok);
+}
+
+void Parser::expectSemi() {
+  // A semicolon may be left out before a closing ")" or "}".
+  if (tok_ == token::RPAREN || tok_ == token::RBRACE) return;
+  switch (tok_) {
+    case token::COMMA:
+      // A "," for a ";": complain, but go on as if it were one.
+      errorExpected(pos_, "';'");
+      next();
+      break;
+    case token::SEMICOLON:
+      next();
+      break;
+    default:
+      errorExpected(pos_, "';'");
+      advance(stmtStart);
+  }
+}
+
+bool Parser::atComma(const char* context, token::Token follow) {
+  if (tok_ == token::COMMA) return true;
+  if (tok_ != follow) {
+    std::string msg = "missing ','";
+    if (tok_ == token::SEMICOLON && lit_ == "\n") msg += " before newline";
+    error(pos_, msg + " in " + context);
+    return true;  // as if the comma were there
+  }
+  return false;
+}
+
+namespace {
+
+bool inSyncSet(int to, token::Token tok) {
+  switch (to) {
+    case 0:  // stmtStart
+      switch (tok) {
+        case token::BREAK:
+        case token::CONST:
+        case token::CONTINUE:
+        case token::DEFER:
+        case token::FALLTHROUGH:
+        case token::FOR:
+        case token::GO:
+        case token::GOTO:
+        case token::IF:
+        case token::RETURN:
+        case token::SELECT:
+        case token::SWITCH:
+        case token::TYPE:
+        case token::VAR:
+          return true;
+        default:
+          return false;
+      }
+    case 1:  // declStart
+      return tok == token::CONST || tok == token::TYPE || tok == token::VAR;
+    default:  // exprEnd
+      switch (tok) {
+        case token::COMMA:
+        case token::COLON:
+        case token::SEMICOLON:
+        case token::RPAREN:
+        case token::RBRACK:
+        case token::RBRACE:
+          return true;
+        default:
+          return false;
+      }
+  }
+}
+
+}  // namespace
+
+// advance skips tokens up to one of the set (or the end). It stops at the
+// same position at most ten times in a row, so recovery always progresses.
+void Parser::advance(SyncSet to) {
+  for (; tok_ != token::EOF_; next()) {
+    if (!inSyncSet(to, tok_)) continue;
+    if (pos_ == syncPos_ && syncCnt_ < 10) {
+      syncCnt_++;
+      return;
+    }
+    if (pos_ > syncPos_) {
+      syncPos_ = pos_;
+      syncCnt_ = 0;
+      return;
+    }
+  }
+}
+
+// safePos is p if it lies in the file, else the file's end.
+token::Pos Parser::safePos(token::Pos p) const {
+  if (p < file_->Base() || p > file_->Base() + file_->Size()) return file_->Base() + file_->Size();
+  return p;
+}
+
+void Parser::incNest() {
+  if (++nestLev_ > kMaxNestLev) {
+    // Recorded whatever the error limits say: the parse stops here.
+    errors_.Add(file_->PositionFor(pos_, true), "exceeded max nesting depth");
+    throw bailout{};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Declarations
+
+namespace {
+
+// validImportPath reports whether the literal's value may be an import path.
+bool validImportPath(std::string_view lit) {
+  errors::Result<std::string> r = literal::Unquote(lit);
+  if (r.err || r.value.empty()) return false;
+  static constexpr std::string_view illegal = "!\"#$%&'()*,:;<=>?[\\]^`{|}";
+  std::string_view s = r.value;
+  while (!s.empty()) {
+    int size;
+    char32_t c = token::DecodeRune(s, &size);
+    if (c == token::RuneError || !token::IsGraphic(c) || token::IsSpace(c)) return false;
+    if (c < 0x80 && illegal.find(static_cast<char>(c)) != std::string_view::npos) return false;
+    s.remove_prefix(size);
+  }
+  return true;
+}
+
+}  // namespace
+
+ast::Spec* Parser::parseImportSpec(ast::CommentGroup* doc) {
+  ast::ImportSpec* spec = make<ast::ImportSpec>();
+  spec->Doc = doc;
+  if (tok_ == token::PERIOD) {
+    spec->Name = make<ast::Ident>();
+    spec->Name->NamePos = pos_;
+    spec->Name->Name = ".";
+    next();
+  } else if (tok_ == token::IDENT) {
+    spec->Name = parseIdent();
+  }
+
+  ast::BasicLit* path = make<ast::BasicLit>();
+  path->ValuePos = pos_;
+  path->Kind = token::STRING;
+  if (tok_ == token::STRING) {
+    path->Value.assign(lit_.data(), lit_.size());
+    if (!validImportPath(lit_)) error(pos_, "invalid import path: " + path->Value);
+    next();
+  } else {
+    expect(token::STRING);
+  }
+  spec->Path = path;
+  expectSemi();  // before reading the line comment
+  spec->Comment = lineComment_;
+  tree_->Imports.push_back(spec);
+  return spec;
+}
+
+ast::Spec* Parser::parseValueSpec(ast::CommentGroup* doc, token::Token keyword, int iota) {
+  token::Pos pos = pos_;
+  ast::ValueSpec* spec = make<ast::ValueSpec>();
+  spec->Doc = doc;
+  spec->Names = parseIdentList();
+  spec->Type = tryType();
+  // Values are accepted whatever the keyword, for a more tolerant parse.
+  if (tok_ == token::ASSIGN) {
+    next();
+    spec->Values = parseRhsList();
+  }
+  expectSemi();  // before reading the line comment
+  spec->Comment = lineComment_;
+
+  if (keyword == token::VAR) {
+    if (spec->Type == nullptr && spec->Values.empty()) error(pos, "missing variable type or initialization");
+  } else if (keyword == token::CONST) {
+    if (spec->Values.empty() && (iota == 0 || spec->Type != nullptr)) error(pos, "missing constant value");
+  }
+
+  // The names come into scope after the whole spec: `const x = x` refers
+  // to an outer x.
+  ast::ObjKind kind = keyword == token::VAR ? ast::ObjKind::Var : ast::ObjKind::Con;
+  declare(spec, iota, topScope_, topScope_ == nullptr, kind, spec->Names);
+  return spec;
+}
+
+ast::Spec* Parser::parseTypeSpec(ast::CommentGroup* doc) {
+  ast::TypeSpec* spec = make<ast::TypeSpec>();
+  spec->Doc = doc;
+  spec->Name = parseIdent();
+  // Declared before its type, so that recursive types resolve.
+  declareOne(spec, 0, topScope_, topScope_ == nullptr, ast::ObjKind::Typ, spec->Name);
+  if (tok_ == token::ASSIGN) {
+    spec->Assign = pos_;
+    next();
+  }
+  spec->Type = parseType();
+  expectSemi();  // before reading the line comment
+  spec->Comment = lineComment_;
+  return spec;
+}
+
+ast::GenDecl* Parser::parseGenDecl(token::Token keyword) {
+  ast::GenDecl* d = make<ast::GenDecl>();
+  d->Doc = leadComment_;
+  d->TokPos = expect(keyword);
+  d->Tok = keyword;
+  auto spec = [&](ast::CommentGroup* doc, int iota) -> ast::Spec* {
+    switch (keyword) {
+      case token::IMPORT:
+        return parseImportSpec(doc);
+      case token::TYPE:
+        return parseTypeSpec(doc);
+      default:
+        return parseValueSpec(doc, keyword, iota);
+    }
+  };
+  if (tok_ == token::LPAREN) {
+    d->Lparen = pos_;
+    next();
+    for (int iota = 0; tok_ != token::RPAREN && tok_ != token::EOF_; iota++) {
+      d->Specs.push_back(spec(leadComment_, iota));
+    }
+    d->Rparen = expect(token::RPAREN);
+    expectSemi();
+  } else {
+    d->Specs.push_back(spec(nullptr, 0));
+  }
+  return d;
+}
+
+ast::FuncDecl* Parser::parseFuncDecl() {
+  ast::FuncDecl* d = make<ast::FuncDecl>();
+  d->Doc = leadComment_;
+  token::Pos pos = expect(token::FUNC);
+  LocalScope* scope = newScope(topScope_);
+
+  if (tok_ == token::LPAREN) d->Recv = parseParameters(scope, false);
+  d->Name = parseIdent();
+  ast::FuncType* type = make<ast::FuncType>();
+  type->Func = pos;
+  parseSignature(scope, &type->Params, &type->Results);
+  d->Type = type;
+
+  if (tok_ == token::LBRACE) {
+    d->Body = parseBody(scope);
+    expectSemi();
+  } else if (tok_ == token::SEMICOLON) {
+    next();
+    if (tok_ == token::LBRACE) {
+      // The body's "{" on the line after the signature.
+      error(pos_, "unexpected semicolon or newline before {");
+      d->Body = parseBody(scope);
+      expectSemi();
+    } else {
+      releaseScope(scope);
+    }
+  } else {
+    releaseScope(scope);
+    expectSemi();
+  }
+
+  // Functions (not methods, and not init, of which there may be many and
+  // which cannot be referred to) are declared after the whole declaration.
+  if (d->Recv == nullptr && d->Name->Name != "init") {
+    declareOne(d, 0, nullptr, true, ast::ObjKind::Fun, d->Name);
+  }
+  return d;
+}
+
+ast::Decl* Parser::parseDecl(SyncSet sync) {
+  switch (tok_) {
+    case token::CONST:
+    case token::VAR:
+    case token::TYPE:
+      return parseGenDecl(tok_);
+    case token::FUNC:
+      return parseFuncDecl();
+    default: {
+      token::Pos pos = pos_;
+      errorExpected(pos, "declaration");
+      advance(sync);
+      ast::BadDecl* d = make<ast::BadDecl>();
+      d->From = pos;
+      d->To = pos_;
+      return d;
+    }
+  }
+}
+
+void Parser::parseFile() {
+  // A file whose first token already fails to scan is likely no Ka source
+  // at all: do not go on.
+  if (!errors_.Empty()) return;
+
+  ast::CommentGroup* doc = leadComment_;
+  token::Pos pos = expect(token::PACKAGE);
+  // The package name is no declaration and enters no scope.
+  ast::Ident* name = parseIdent();
+  expectSemi();
+  if (!errors_.Empty()) return;
+
+  tree_->Doc = doc;
+  tree_->Package = pos;
+  tree_->Name = name;
+  if ((mode_ & PackageClauseOnly) != 0) return;
+  while (tok_ == token::IMPORT) tree_->Decls.push_back(parseGenDecl(token::IMPORT));
+  if ((mode_ & ImportsOnly) != 0) return;
+  while (tok_ != token::EOF_) tree_->Decls.push_back(parseDecl(declStart));
+}
+
+ast::Expr* Parser::parseExprOnly() {
+  ast::Expr* x = parseRhsOrType();
+  // An inserted final semicolon is fine; anything else is not.
+  if (tok_ == token::SEMICOLON && lit_ == "\n") next();
+  expect(token::EOF_);
+  return x;
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+namespace {
+
+token::File* addFile(token::FileSet& fset, const std::string& filename, std::string_view src, errors::Error* err) {
+  if (src.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    *err = errors::New(filename + ": file too large");
+    return nullptr;
+  }
+  token::File* file = fset.AddFile(filename, static_cast<int>(src.size()));
+  if (file == nullptr) *err = errors::New(filename + ": position table is full");
+  return file;
+}
+
+}  // namespace
+
+FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::string_view src, unsigned mode) {
+  FileResult r;
+  token::File* file = addFile(fset, filename, src, &r.err);
+  if (file == nullptr) return r;
+  r.file = std::make_unique<ast::File>();
+  Parser p(fset, file, r.file.get(), src, mode);
+  try {
+    p.parseFile();
+  } catch (const bailout&) {
+    // The tree keeps what was completed.
+  }
+  p.finish();
+  p.errors().Sort();
+  r.err = p.errors().Err();
+  return r;
+}
+
+ExprResult ParseExprFrom(token::FileSet& fset, const std::string& filename, std::string_view src, unsigned mode) {
+  ExprResult r;
+  token::File* file = addFile(fset, filename, src, &r.err);
+  if (file == nullptr) return r;
+  r.owner = std::make_unique<ast::File>();
+  Parser p(fset, file, r.owner.get(), src, mode);
+  try {
+    r.expr = p.parseExprOnly();
+  } catch (const bailout&) {
+    r.expr = nullptr;
+  }
+  p.finish();
+  r.owner->Name = r.owner->New<ast::Ident>();
+  r.owner->Decls.clear();
+  r.owner->Unresolved.clear();
+  p.errors().Sort();
+  r.err = p.errors().Err();
+  return r;
+}
+
+}  // namespace parser

@@ -1,0 +1,245 @@
+// The parser's internal state and the grammar's productions, shared by the
+// source files of this folder (parser.cpp: tokens, errors, comments and
+// declarations; types.cpp; expr.cpp; stmt.cpp; resolve.cpp: scopes and
+// in-file name resolution).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "lib/ka/ast/ast.h"
+#include "lib/ka/parser/parser.h"
+#include "lib/ka/scanner/errors.h"
+#include "lib/ka/scanner/scanner.h"
+#include "lib/ka/token/position.h"
+#include "lib/ka/token/token.h"
+
+namespace parser {
+
+// Thrown inside the parser only (never out of ParseFile) to abandon a
+// parse: on too many errors, or at too deep a nesting.
+struct bailout {};
+
+// The deepest nesting of expressions, types and statements accepted. Each
+// level costs a handful of stack frames here and in every tree walker, so
+// the bound keeps all of them far from the stack limit of small threads.
+inline constexpr int kMaxNestLev = 1000;
+
+// A local scope: few names, searched linearly.
+struct LocalScope {
+  LocalScope* outer = nullptr;
+  std::vector<std::pair<std::string_view, ast::Object*>> objects;
+
+  ast::Object* lookup(std::string_view name) const {
+    for (const auto& e : objects) {
+      if (e.first.size() == name.size() && e.first == name) return e.second;
+    }
+    return nullptr;
+  }
+};
+
+// A label scope of one function body, with the branch labels waiting to be
+// resolved when the body ends.
+struct LabelScope {
+  LocalScope labels;
+  std::vector<ast::Ident*> targets;
+};
+
+// Statement-parsing modes of parseSimpleStmt.
+enum SimpleMode { basic, labelOk, rangeOk };
+
+class Parser {
+ public:
+  Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::string_view src, unsigned mode);
+
+  // The productions entered from outside.
+  void parseFile();
+  ast::Expr* parseExprOnly();
+
+  // The sorted error list.
+  scanner::ErrorList& errors() { return errors_; }
+  // Finishes name resolution (also after a bailout).
+  void finish();
+
+ private:
+  friend struct NestGuard;
+
+  // ---- tokens, errors, comments (parser.cpp)
+  void next0();
+  void next();
+  ast::Comment* consumeComment(int* endline);
+  ast::CommentGroup* consumeCommentGroup(int n, int* endline);
+  int lineOf(token::Pos p) const { return file_->Line(p); }
+
+  void error(token::Pos pos, const std::string& msg);
+  void errorExpected(token::Pos pos, const std::string& what);
+  token::Pos expect(token::Token tok);
+  token::Pos expect2(token::Token tok);
+  token::Pos expectClosing(token::Token tok, const char* context);
+  void expectSemi();
+  bool atComma(const char* context, token::Token follow);
+  enum SyncSet { stmtStart, declStart, exprEnd };
+  void advance(SyncSet to);
+  token::Pos safePos(token::Pos p) const;
+  void incNest();
+
+  // ---- declarations (parser.cpp)
+  ast::Spec* parseImportSpec(ast::CommentGroup* doc);
+  ast::Spec* parseValueSpec(ast::CommentGroup* doc, token::Token keyword, int iota);
+  ast::Spec* parseTypeSpec(ast::CommentGroup* doc);
+  ast::GenDecl* parseGenDecl(token::Token keyword);
+  ast::FuncDecl* parseFuncDecl();
+  ast::Decl* parseDecl(SyncSet sync);
+
+  // ---- types (types.cpp)
+  ast::Ident* parseIdent();
+  std::vector<ast::Ident*> parseIdentList();
+  ast::Expr* parseType();
+  ast::Expr* parseTypeName();
+  ast::Expr* parseArrayType();
+  ast::Field* parseFieldDecl(LocalScope* scope);
+  ast::StructType* parseStructType();
+  ast::StarExpr* parsePointerType();
+  ast::Expr* tryVarType(bool isParam);
+  ast::Expr* parseVarType(bool isParam);
+  std::vector<ast::Ident*> makeIdentList(const std::vector<ast::Expr*>& list);
+  std::vector<ast::Field*> parseParameterList(LocalScope* scope, bool ellipsisOk);
+  ast::FieldList* parseParameters(LocalScope* scope, bool ellipsisOk);
+  ast::FieldList* parseResult(LocalScope* scope);
+  void parseSignature(LocalScope* scope, ast::FieldList** params, ast::FieldList** results);
+  ast::FuncType* parseFuncType(LocalScope** scope);
+  ast::Field* parseMethodSpec(LocalScope* scope);
+  ast::InterfaceType* parseInterfaceType();
+  ast::MapType* parseMapType();
+  ast::ChanType* parseChanType();
+  ast::Expr* tryIdentOrType();
+  ast::Expr* tryType();
+
+  // ---- expressions (expr.cpp)
+  std::vector<ast::Expr*> parseExprList(bool lhs);
+  std::vector<ast::Expr*> parseLhsList();
+  std::vector<ast::Expr*> parseRhsList();
+  ast::BlockStmt* parseBody(LocalScope* scope);
+  ast::Expr* parseFuncTypeOrLit();
+  ast::Expr* parseOperand(bool lhs);
+  ast::Expr* parseSelector(ast::Expr* x);
+  ast::Expr* parseTypeAssertion(ast::Expr* x);
+  ast::Expr* parseIndexOrSlice(ast::Expr* x);
+  ast::CallExpr* parseCallOrConversion(ast::Expr* fun);
+  ast::Expr* parseValue(bool keyOk);
+  ast::Expr* parseElement();
+  std::vector<ast::Expr*> parseElementList();
+  ast::Expr* parseLiteralValue(ast::Expr* type);
+  ast::Expr* checkExpr(ast::Expr* x);
+  ast::Expr* checkExprOrType(ast::Expr* x);
+  ast::Expr* parsePrimaryExpr(bool lhs);
+  ast::Expr* parseUnaryExpr(bool lhs);
+  ast::Expr* parseBinaryExpr(bool lhs, int prec1);
+  ast::Expr* parseExpr(bool lhs);
+  ast::Expr* parseRhs();
+  ast::Expr* parseRhsOrType();
+  ast::Expr* badExpr(token::Pos from, token::Pos to);
+
+  // ---- statements (stmt.cpp)
+  std::pair<ast::Stmt*, bool> parseSimpleStmt(SimpleMode mode);
+  ast::CallExpr* parseCallExpr(const char* callType);
+  ast::Stmt* parseGoStmt();
+  ast::Stmt* parseDeferStmt();
+  ast::ReturnStmt* parseReturnStmt();
+  ast::BranchStmt* parseBranchStmt(token::Token tok);
+  ast::Expr* makeExpr(ast::Stmt* s, const char* want);
+  void parseIfHeader(ast::Stmt** init, ast::Expr** cond);
+  ast::IfStmt* parseIfStmt();
+  std::vector<ast::Expr*> parseTypeList();
+  ast::CaseClause* parseCaseClause(bool typeSwitch);
+  bool isTypeSwitchGuard(ast::Stmt* s);
+  ast::Stmt* parseSwitchStmt();
+  ast::CommClause* parseCommClause();
+  ast::SelectStmt* parseSelectStmt();
+  ast::Stmt* parseForStmt();
+  ast::Stmt* parseStmt();
+  std::vector<ast::Stmt*> parseStmtList();
+  ast::BlockStmt* parseBlockStmt();
+
+  // ---- scopes and name resolution (resolve.cpp)
+  LocalScope* newScope(LocalScope* outer);
+  void releaseScope(LocalScope* s);
+  void openScope();
+  void closeScope();
+  void openLabelScope();
+  void closeLabelScope();
+  ast::Object* newObject(ast::ObjKind kind, std::string_view name, ast::Node* decl, int data);
+  // declare gives each identifier a new object and enters it into scope
+  // (null: the file scope) unless the name is "_" or already taken there.
+  void declare(ast::Node* decl, int data, LocalScope* scope, bool fileScope, ast::ObjKind kind,
+               const std::vector<ast::Ident*>& idents);
+  void declareOne(ast::Node* decl, int data, LocalScope* scope, bool fileScope, ast::ObjKind kind,
+                  ast::Ident* ident);
+  void shortVarDecl(ast::AssignStmt* decl, const std::vector<ast::Expr*>& list);
+  ast::Object* lookupFile(std::string_view name) const;
+  bool insertFile(ast::Object* obj);
+  void tryResolve(ast::Expr* x, bool collectUnresolved);
+  void resolve(ast::Expr* x) { tryResolve(x, true); }
+
+  template <typename T>
+  T* make() {
+    return tree_->New<T>();
+  }
+
+  token::FileSet& fset_;
+  token::File* file_;
+  ast::File* tree_;
+  unsigned mode_;
+  scanner::Scanner scanner_;
+  scanner::ErrorList errors_;
+
+  // The current token.
+  token::Pos pos_ = token::NoPos;
+  token::Token tok_ = token::ILLEGAL;
+  std::string_view lit_;
+
+  // Comments.
+  ast::CommentGroup* leadComment_ = nullptr;
+  ast::CommentGroup* lineComment_ = nullptr;
+
+  // Error recovery: the last position advance stopped at, and how often.
+  token::Pos syncPos_ = token::NoPos;
+  int syncCnt_ = 0;
+
+  // Expression level: < 0 in control clauses, >= 0 elsewhere.
+  int exprLev_ = 0;
+  int nestLev_ = 0;
+
+  // Scopes. topScope_ null means the file scope.
+  LocalScope* topScope_ = nullptr;
+  std::vector<std::unique_ptr<LocalScope>> allScopes_;
+  std::vector<LocalScope*> freeScopes_;
+  std::unordered_map<std::string_view, ast::Object*> fileObjects_;
+  std::vector<ast::Object*> fileOrder_;
+  std::vector<LabelScope*> labelStack_;
+  std::vector<ast::Ident*> unresolved_;
+  ast::Object unresolvedMark_;  // stands in Ident::Obj until the end-of-file pass
+};
+
+// NestGuard counts one nesting level for its lifetime.
+struct NestGuard {
+  explicit NestGuard(Parser* p) : p_(p) { p->incNest(); }
+  ~NestGuard() { p_->nestLev_--; }
+  NestGuard(const NestGuard&) = delete;
+  NestGuard& operator=(const NestGuard&) = delete;
+
+ private:
+  Parser* p_;
+};
+
+// Syntax predicates on expressions.
+bool isTypeName(const ast::Expr* x);
+bool isLiteralType(const ast::Expr* x);
+ast::Expr* deref(ast::Expr* x);
+ast::Expr* unparen(ast::Expr* x);
+
+}  // namespace parser

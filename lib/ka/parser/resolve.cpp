@@ -1,0 +1,154 @@
+// Scopes and in-file name resolution.
+//
+// Names are resolved while parsing, against the scopes open at that point;
+// only this file is modelled (no predeclared names, no other files, no
+// imported packages). A name not found is looked up once more in the file
+// scope when the file is done, so uses of top-level names declared further
+// down resolve too; what is still not found is left without object and
+// listed in File::Unresolved.
+#include "lib/ka/parser/parser_impl.h"
+
+namespace parser {
+
+LocalScope* Parser::newScope(LocalScope* outer) {
+  LocalScope* s;
+  if (!freeScopes_.empty()) {
+    s = freeScopes_.back();
+    freeScopes_.pop_back();
+    s->objects.clear();
+  } else {
+    allScopes_.push_back(std::make_unique<LocalScope>());
+    s = allScopes_.back().get();
+  }
+  s->outer = outer;
+  return s;
+}
+
+void Parser::releaseScope(LocalScope* s) { freeScopes_.push_back(s); }
+
+void Parser::openScope() { topScope_ = newScope(topScope_); }
+
+void Parser::closeScope() {
+  LocalScope* s = topScope_;
+  if (s == nullptr) return;  // the file scope is never closed
+  topScope_ = s->outer;
+  releaseScope(s);
+}
+
+void Parser::openLabelScope() { labelStack_.push_back(tree_->New<LabelScope>()); }
+
+// closeLabelScope resolves the branch labels of the function body that
+// ends; labels not found keep no object and are not listed as unresolved.
+void Parser::closeLabelScope() {
+  if (labelStack_.empty()) return;
+  LabelScope* ls = labelStack_.back();
+  for (ast::Ident* id : ls->targets) id->Obj = ls->labels.lookup(id->Name);
+  labelStack_.pop_back();
+}
+
+ast::Object* Parser::newObject(ast::ObjKind kind, std::string_view name, ast::Node* decl, int data) {
+  ast::Object* obj = make<ast::Object>();
+  obj->Kind = kind;
+  obj->Name.assign(name.data(), name.size());
+  obj->Decl = decl;
+  obj->Data = data;
+  return obj;
+}
+
+ast::Object* Parser::lookupFile(std::string_view name) const {
+  auto it = fileObjects_.find(name);
+  return it != fileObjects_.end() ? it->second : nullptr;
+}
+
+// insertFile enters obj into the file scope unless its name is taken.
+bool Parser::insertFile(ast::Object* obj) {
+  auto [it, inserted] = fileObjects_.emplace(std::string_view(obj->Name), obj);
+  if (inserted) fileOrder_.push_back(obj);
+  return inserted;
+}
+
+void Parser::declareOne(ast::Node* decl, int data, LocalScope* scope, bool fileScope, ast::ObjKind kind,
+                        ast::Ident* ident) {
+  ast::Object* obj = newObject(kind, ident->Name, decl, data);
+  ident->Obj = obj;
+  // "_" gets an object of its own that can never be found; an existing
+  // entry of the same name stays, the new identifier keeps its object.
+  if (ident->Name == "_") return;
+  if (fileScope) {
+    insertFile(obj);
+  } else if (scope != nullptr && scope->lookup(obj->Name) == nullptr) {
+    scope->objects.emplace_back(std::string_view(obj->Name), obj);
+  }
+}
+
+void Parser::declare(ast::Node* decl, int data, LocalScope* scope, bool fileScope, ast::ObjKind kind,
+                     const std::vector<ast::Ident*>& idents) {
+  for (ast::Ident* id : idents) declareOne(decl, data, scope, fileScope, kind, id);
+}
+
+// shortVarDecl declares the left side of `a, b := ...`: a name already in
+// the current scope is redeclared (its identifier gets the existing
+// object), the others are new.
+void Parser::shortVarDecl(ast::AssignStmt* decl, const std::vector<ast::Expr*>& list) {
+  for (ast::Expr* x : list) {
+    ast::Ident* id = ast::As<ast::Ident>(x);
+    if (id == nullptr) {
+      errorExpected(x->Pos(), "identifier on left side of :=");
+      continue;
+    }
+    ast::Object* obj = newObject(ast::ObjKind::Var, id->Name, decl, 0);
+    id->Obj = obj;
+    if (id->Name == "_") continue;
+    if (topScope_ == nullptr) {
+      if (!insertFile(obj)) id->Obj = lookupFile(id->Name);
+    } else if (ast::Object* alt = topScope_->lookup(id->Name)) {
+      id->Obj = alt;
+    } else {
+      topScope_->objects.emplace_back(std::string_view(obj->Name), obj);
+    }
+  }
+}
+
+void Parser::tryResolve(ast::Expr* x, bool collectUnresolved) {
+  ast::Ident* id = ast::As<ast::Ident>(x);
+  if (id == nullptr || id->Obj != nullptr || id->Name == "_") return;
+  for (LocalScope* s = topScope_; s != nullptr; s = s->outer) {
+    if (ast::Object* obj = s->lookup(id->Name)) {
+      id->Obj = obj;
+      return;
+    }
+  }
+  if (ast::Object* obj = lookupFile(id->Name)) {
+    id->Obj = obj;
+    return;
+  }
+  // Every local scope is known by now, so the name can only be a
+  // top-level one declared further down (or none of this file).
+  if (collectUnresolved) {
+    id->Obj = &unresolvedMark_;
+    unresolved_.push_back(id);
+  }
+}
+
+void Parser::finish() {
+  size_t kept = 0;
+  for (ast::Ident* id : unresolved_) {
+    id->Obj = lookupFile(id->Name);
+    if (id->Obj == nullptr) unresolved_[kept++] = id;
+  }
+  unresolved_.resize(kept);
+  tree_->Unresolved = unresolved_;
+  for (ast::Object* obj : fileOrder_) tree_->Scope->Objects.emplace(obj->Name, obj);
+
+  if (tree_->Name == nullptr) {
+    // The package clause failed: the tree is an empty file.
+    tree_->Name = make<ast::Ident>();
+    tree_->Doc = nullptr;
+    tree_->Decls.clear();
+    tree_->Imports.clear();
+    tree_->Comments.clear();
+    tree_->Unresolved.clear();
+  }
+}
+
+}  // namespace parser

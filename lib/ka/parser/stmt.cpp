@@ -1,0 +1,618 @@
+// Statements.
+#include <cstdio>
+
+#include "lib/ka/parser/parser_impl.h"
+
+namespace parser {
+
+namespace {
+
+bool isAssignOp(token::Token t) {
+  switch (t) {
+    case token::DEFINE:
+    case token::ASSIGN:
+    case token::ADD_ASSIGN:
+    case token::SUB_ASSIGN:
+    case token::MUL_ASSIGN:
+    case token::QUO_ASSIGN:
+    case token::REM_ASSIGN:
+    case token::AND_ASSIGN:
+    case token::OR_ASSIGN:
+    case token::XOR_ASSIGN:
+    case token::SHL_ASSIGN:
+    case token::SHR_ASSIGN:
+    case token::AND_NOT_ASSIGN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// rangeExpr makes the stand-in right side "range x" of a range clause: a
+// unary expression with the operator RANGE, taken apart by parseForStmt.
+bool isRangeExpr(const ast::Expr* x) {
+  const ast::UnaryExpr* u = ast::As<ast::UnaryExpr>(x);
+  return u != nullptr && u->Op == token::RANGE;
+}
+
+bool isTypeSwitchAssert(const ast::Expr* x) {
+  const ast::TypeAssertExpr* a = ast::As<ast::TypeAssertExpr>(x);
+  return a != nullptr && a->Type == nullptr;
+}
+
+}  // namespace
+
+// parseSimpleStmt parses a simple statement; the flag tells whether it was
+// the assignment of a range clause.
+std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
+  std::vector<ast::Expr*> x = parseLhsList();
+
+  if (isAssignOp(tok_)) {
+    ast::AssignStmt* as = make<ast::AssignStmt>();
+    as->TokPos = pos_;
+    as->Tok = tok_;
+    next();
+    bool isRange = false;
+    if (mode == rangeOk && tok_ == token::RANGE && (as->Tok == token::DEFINE || as->Tok == token::ASSIGN)) {
+      ast::UnaryExpr* r = make<ast::UnaryExpr>();
+      r->OpPos = pos_;
+      r->Op = token::RANGE;
+      next();
+      r->X = parseRhs();
+      as->Rhs.push_back(r);
+      isRange = true;
+    } else {
+      as->Rhs = parseRhsList();
+    }
+    as->Lhs = std::move(x);
+    if (as->Tok == token::DEFINE) shortVarDecl(as, as->Lhs);
+    return {as, isRange};
+  }
+
+  if (x.size() > 1) {
+    errorExpected(x[0]->Pos(), "1 expression");
+    // go on with the first expression
+  }
+
+  switch (tok_) {
+    case token::COLON: {
+      token::Pos colon = pos_;
+      next();
+      ast::Ident* label = ast::As<ast::Ident>(x[0]);
+      if (mode == labelOk && label != nullptr) {
+        ast::LabeledStmt* s = make<ast::LabeledStmt>();
+        s->Label = label;
+        s->Colon = colon;
+        s->Stmt = parseStmt();
+        // Declared after the statement, which may be a loop using it.
+        if (!labelStack_.empty()) {
+          declareOne(s, 0, &labelStack_.back()->labels, false, ast::ObjKind::Lbl, label);
+        }
+        return {s, false};
+      }
+      // The error goes at the colon: a bad token before it would otherwise
+      // take the line's only error.
+      error(colon, "illegal label declaration");
+      ast::BadStmt* b = make<ast::BadStmt>();
+      b->From = x[0]->Pos();
+      b->To = colon + 1;
+      return {b, false};
+    }
+    case token::ARROW: {
+      ast::SendStmt* s = make<ast::SendStmt>();
+      s->Chan = x[0];
+      s->Arrow = pos_;
+      next();
+      s->Value = parseRhs();
+      return {s, false};
+    }
+    case token::INC:
+    case token::DEC: {
+      ast::IncDecStmt* s = make<ast::IncDecStmt>();
+      s->X = x[0];
+      s->TokPos = pos_;
+      s->Tok = tok_;
+      next();
+      return {s, false};
+    }
+    default: {
+      ast::ExprStmt* s = make<ast::ExprStmt>();
+      s->X = x[0];
+      return {s, false};
+    }
+  }
+}
+
+ast::CallExpr* Parser::parseCallExpr(const char* callType) {
+  ast::Expr* x = parseRhsOrType();  // may be a conversion: (T)(x)
+  if (ast::CallExpr* call = ast::As<ast::CallExpr>(x)) return call;
+  if (x->kind != ast::Kind::BadExpr) {  // a new error only
+    error(safePos(x->End()), std::string("function must be invoked in ") + callType + " statement");
+  }
+  return nullptr;
+}
+
+ast::Stmt* Parser::parseGoStmt() {
+  token::Pos pos = expect(token::GO);
+  ast::CallExpr* call = parseCallExpr("go");
+  expectSemi();
+  if (call == nullptr) {
+    ast::BadStmt* b = make<ast::BadStmt>();
+    b->From = pos;
+    b->To = pos + 2;  // len("go")
+    return b;
+  }
+  ast::SpawnStmt* s = make<ast::SpawnStmt>();
+  s->Keyword = pos;
+  s->Call = call;
+  return s;
+}
+
+ast::Stmt* Parser::parseDeferStmt() {
+  token::Pos pos = expect(token::DEFER);
+  ast::CallExpr* call = parseCallExpr("defer");
+  expectSemi();
+  if (call == nullptr) {
+    ast::BadStmt* b = make<ast::BadStmt>();
+    b->From = pos;
+    b->To = pos + 5;  // len("defer")
+    return b;
+  }
+  ast::DeferStmt* s = make<ast::DeferStmt>();
+  s->Defer = pos;
+  s->Call = call;
+  return s;
+}
+
+ast::ReturnStmt* Parser::parseReturnStmt() {
+  ast::ReturnStmt* s = make<ast::ReturnStmt>();
+  s->Return = pos_;
+  expect(token::RETURN);
+  if (tok_ != token::SEMICOLON && tok_ != token::RBRACE) s->Results = parseRhsList();
+  expectSemi();
+  return s;
+}
+
+ast::BranchStmt* Parser::parseBranchStmt(token::Token tok) {
+  ast::BranchStmt* s = make<ast::BranchStmt>();
+  s->TokPos = expect(tok);
+  s->Tok = tok;
+  if (tok != token::FALLTHROUGH && tok_ == token::IDENT) {
+    s->Label = parseIdent();
+    // resolved against the function's labels when its body ends
+    if (!labelStack_.empty()) labelStack_.back()->targets.push_back(s->Label);
+  }
+  expectSemi();
+  return s;
+}
+
+ast::Expr* Parser::makeExpr(ast::Stmt* s, const char* want) {
+  if (s == nullptr) return nullptr;
+  if (ast::ExprStmt* es = ast::As<ast::ExprStmt>(s)) return checkExpr(es->X);
+  const char* found = s->kind == ast::Kind::AssignStmt ? "assignment" : "simple statement";
+  error(s->Pos(), std::string("expected ") + want + ", found " + found +
+                      " (missing parentheses around composite literal?)");
+  return badExpr(s->Pos(), safePos(s->End()));
+}
+
+void Parser::parseIfHeader(ast::Stmt** init, ast::Expr** cond) {
+  *init = nullptr;
+  *cond = nullptr;
+  if (tok_ == token::LBRACE) {
+    error(pos_, "missing condition in if statement");
+    *cond = badExpr(pos_, pos_);
+    return;
+  }
+
+  int prevLev = exprLev_;
+  exprLev_ = -1;
+  if (tok_ != token::SEMICOLON) *init = parseSimpleStmt(basic).first;
+
+  ast::Stmt* condStmt = nullptr;
+  token::Pos semiPos = token::NoPos;
+  bool semiNewline = false;
+  if (tok_ != token::LBRACE) {
+    if (tok_ == token::SEMICOLON) {
+      semiPos = pos_;
+      semiNewline = lit_ == "\n";
+      next();
+    } else {
+      expect(token::SEMICOLON);
+    }
+    if (tok_ != token::LBRACE) condStmt = parseSimpleStmt(basic).first;
+  } else {
+    condStmt = *init;
+    *init = nullptr;
+  }
+
+  if (condStmt != nullptr) {
+    *cond = makeExpr(condStmt, "boolean expression");
+  } else if (semiPos != token::NoPos) {
+    if (semiNewline) {
+      error(semiPos, "unexpected newline, expected { after if clause");
+    } else {
+      error(semiPos, "missing condition in if statement");
+    }
+  }
+  if (*cond == nullptr) *cond = badExpr(pos_, pos_);  // keep the tree whole
+  exprLev_ = prevLev;
+}
+
+ast::IfStmt* Parser::parseIfStmt() {
+  ast::IfStmt* s = make<ast::IfStmt>();
+  s->If = expect(token::IF);
+  openScope();
+  parseIfHeader(&s->Init, &s->Cond);
+  s->Body = parseBlockStmt();
+  if (tok_ == token::ELSE) {
+    next();
+    if (tok_ == token::IF) {
+      s->Else = parseIfStmt();
+    } else if (tok_ == token::LBRACE) {
+      s->Else = parseBlockStmt();
+      expectSemi();
+    } else {
+      errorExpected(pos_, "if statement or block");
+      ast::BadStmt* b = make<ast::BadStmt>();
+      b->From = pos_;
+      b->To = pos_;
+      s->Else = b;
+    }
+  } else {
+    expectSemi();
+  }
+  closeScope();
+  return s;
+}
+
+std::vector<ast::Expr*> Parser::parseTypeList() {
+  std::vector<ast::Expr*> list;
+  list.push_back(parseType());
+  while (tok_ == token::COMMA) {
+    next();
+    list.push_back(parseType());
+  }
+  return list;
+}
+
+ast::CaseClause* Parser::parseCaseClause(bool typeSwitch) {
+  ast::CaseClause* c = make<ast::CaseClause>();
+  c->Case = pos_;
+  if (tok_ == token::CASE) {
+    next();
+    c->List = typeSwitch ? parseTypeList() : parseRhsList();
+  } else {
+    expect(token::DEFAULT);
+  }
+  c->Colon = expect(token::COLON);
+  openScope();
+  c->Body = parseStmtList();
+  closeScope();
+  return c;
+}
+
+bool Parser::isTypeSwitchGuard(ast::Stmt* s) {
+  if (s == nullptr) return false;
+  if (ast::ExprStmt* es = ast::As<ast::ExprStmt>(s)) return isTypeSwitchAssert(es->X);  // x.(type)
+  if (ast::AssignStmt* as = ast::As<ast::AssignStmt>(s)) {
+    // v := x.(type)
+    if (as->Lhs.size() == 1 && as->Rhs.size() == 1 && isTypeSwitchAssert(as->Rhs[0])) {
+      if (as->Tok == token::ASSIGN) {
+        error(as->TokPos, "expected ':=', found '='");  // taken, but reported
+        return true;
+      }
+      return as->Tok == token::DEFINE;
+    }
+  }
+  return false;
+}
+
+ast::Stmt* Parser::parseSwitchStmt() {
+  token::Pos pos = expect(token::SWITCH);
+  openScope();
+  int extraScopes = 0;
+
+  ast::Stmt* s1 = nullptr;
+  ast::Stmt* s2 = nullptr;
+  if (tok_ != token::LBRACE) {
+    int prevLev = exprLev_;
+    exprLev_ = -1;
+    if (tok_ != token::SEMICOLON) s2 = parseSimpleStmt(basic).first;
+    if (tok_ == token::SEMICOLON) {
+      next();
+      s1 = s2;
+      s2 = nullptr;
+      if (tok_ != token::LBRACE) {
+        // The guard may declare a name of its own beside the init
+        // statement's: it gets a scope nested in the first.
+        openScope();
+        extraScopes++;
+        s2 = parseSimpleStmt(basic).first;
+      }
+    }
+    exprLev_ = prevLev;
+  }
+
+  bool typeSwitch = isTypeSwitchGuard(s2);
+  ast::BlockStmt* body = make<ast::BlockStmt>();
+  body->Lbrace = expect(token::LBRACE);
+  while (tok_ == token::CASE || tok_ == token::DEFAULT) body->List.push_back(parseCaseClause(typeSwitch));
+  body->Rbrace = expect(token::RBRACE);
+  expectSemi();
+
+  ast::Stmt* result;
+  if (typeSwitch) {
+    ast::TypeSwitchStmt* ts = make<ast::TypeSwitchStmt>();
+    ts->Switch = pos;
+    ts->Init = s1;
+    ts->Assign = s2;
+    ts->Body = body;
+    result = ts;
+  } else {
+    ast::SwitchStmt* ss = make<ast::SwitchStmt>();
+    ss->Switch = pos;
+    ss->Init = s1;
+    ss->Tag = makeExpr(s2, "switch expression");
+    ss->Body = body;
+    result = ss;
+  }
+  while (extraScopes-- > 0) closeScope();
+  closeScope();
+  return result;
+}
+
+ast::CommClause* Parser::parseCommClause() {
+  openScope();
+  ast::CommClause* c = make<ast::CommClause>();
+  c->Case = pos_;
+  if (tok_ == token::CASE) {
+    next();
+    std::vector<ast::Expr*> lhs = parseLhsList();
+    if (tok_ == token::ARROW) {
+      // a send
+      if (lhs.size() > 1) errorExpected(lhs[0]->Pos(), "1 expression");
+      ast::SendStmt* s = make<ast::SendStmt>();
+      s->Chan = lhs[0];
+      s->Arrow = pos_;
+      next();
+      s->Value = parseRhs();
+      c->Comm = s;
+    } else if (tok_ == token::ASSIGN || tok_ == token::DEFINE) {
+      // a receive with assignment
+      if (lhs.size() > 2) {
+        errorExpected(lhs[0]->Pos(), "1 or 2 expressions");
+        lhs.resize(2);  // go on with the first two
+      }
+      ast::AssignStmt* as = make<ast::AssignStmt>();
+      as->TokPos = pos_;
+      as->Tok = tok_;
+      next();
+      as->Rhs.push_back(parseRhs());
+      as->Lhs = std::move(lhs);
+      if (as->Tok == token::DEFINE) shortVarDecl(as, as->Lhs);
+      c->Comm = as;
+    } else {
+      // a lone receive
+      if (lhs.size() > 1) errorExpected(lhs[0]->Pos(), "1 expression");
+      ast::ExprStmt* s = make<ast::ExprStmt>();
+      s->X = lhs[0];
+      c->Comm = s;
+    }
+  } else {
+    expect(token::DEFAULT);
+  }
+  c->Colon = expect(token::COLON);
+  c->Body = parseStmtList();
+  closeScope();
+  return c;
+}
+
+ast::SelectStmt* Parser::parseSelectStmt() {
+  ast::SelectStmt* s = make<ast::SelectStmt>();
+  s->Select = expect(token::SELECT);
+  ast::BlockStmt* body = make<ast::BlockStmt>();
+  body->Lbrace = expect(token::LBRACE);
+  while (tok_ == token::CASE || tok_ == token::DEFAULT) body->List.push_back(parseCommClause());
+  body->Rbrace = expect(token::RBRACE);
+  expectSemi();
+  s->Body = body;
+  return s;
+}
+
+ast::Stmt* Parser::parseForStmt() {
+  token::Pos pos = expect(token::FOR);
+  openScope();
+
+  ast::Stmt* s1 = nullptr;
+  ast::Stmt* s2 = nullptr;
+  ast::Stmt* s3 = nullptr;
+  bool isRange = false;
+  if (tok_ != token::LBRACE) {
+    int prevLev = exprLev_;
+    exprLev_ = -1;
+    if (tok_ != token::SEMICOLON) {
+      if (tok_ == token::RANGE) {
+        // "for range x": an assignment without left side
+        ast::UnaryExpr* r = make<ast::UnaryExpr>();
+        r->OpPos = pos_;
+        r->Op = token::RANGE;
+        next();
+        r->X = parseRhs();
+        ast::AssignStmt* as = make<ast::AssignStmt>();
+        as->Tok = token::ILLEGAL;
+        as->Rhs.push_back(r);
+        s2 = as;
+        isRange = true;
+      } else {
+        auto [s, r] = parseSimpleStmt(rangeOk);
+        s2 = s;
+        isRange = r;
+      }
+    }
+    if (!isRange && tok_ == token::SEMICOLON) {
+      next();
+      s1 = s2;
+      s2 = nullptr;
+      if (tok_ != token::SEMICOLON) s2 = parseSimpleStmt(basic).first;
+      expectSemi();
+      if (tok_ != token::LBRACE) s3 = parseSimpleStmt(basic).first;
+    }
+    exprLev_ = prevLev;
+  }
+
+  ast::BlockStmt* body = parseBlockStmt();
+  expectSemi();
+
+  ast::Stmt* result;
+  if (isRange) {
+    ast::AssignStmt* as = static_cast<ast::AssignStmt*>(s2);
+    ast::Expr* key = nullptr;
+    ast::Expr* value = nullptr;
+    switch (as->Lhs.size()) {
+      case 0:
+        break;
+      case 1:
+        key = as->Lhs[0];
+        break;
+      case 2:
+        key = as->Lhs[0];
+        value = as->Lhs[1];
+        break;
+      default: {
+        errorExpected(as->Lhs.back()->Pos(), "at most 2 expressions");
+        ast::BadStmt* b = make<ast::BadStmt>();
+        b->From = pos;
+        b->To = safePos(body->End());
+        closeScope();
+        return b;
+      }
+    }
+    ast::RangeStmt* rs = make<ast::RangeStmt>();
+    rs->For = pos;
+    rs->Key = key;
+    rs->Value = value;
+    if (!as->Lhs.empty()) {
+      rs->TokPos = as->TokPos;
+      rs->Tok = as->Tok;
+    }
+    rs->X = isRangeExpr(as->Rhs[0]) ? static_cast<ast::UnaryExpr*>(as->Rhs[0])->X : as->Rhs[0];
+    rs->Body = body;
+    result = rs;
+  } else {
+    ast::ForStmt* fs = make<ast::ForStmt>();
+    fs->For = pos;
+    fs->Init = s1;
+    fs->Cond = makeExpr(s2, "boolean or range expression");
+    fs->Post = s3;
+    fs->Body = body;
+    result = fs;
+  }
+  closeScope();
+  return result;
+}
+
+ast::Stmt* Parser::parseStmt() {
+  NestGuard guard(this);
+  switch (tok_) {
+    case token::CONST:
+    case token::TYPE:
+    case token::VAR: {
+      ast::DeclStmt* s = make<ast::DeclStmt>();
+      s->Decl = parseDecl(stmtStart);
+      return s;
+    }
+    // tokens that may start an expression
+    case token::IDENT:
+    case token::INT:
+    case token::FLOAT:
+    case token::IMAG:
+    case token::CHAR:
+    case token::STRING:
+    case token::FUNC:
+    case token::LPAREN:
+    case token::LBRACK:
+    case token::STRUCT:
+    case token::MAP:
+    case token::CHAN:
+    case token::INTERFACE:
+    case token::ADD:
+    case token::SUB:
+    case token::MUL:
+    case token::AND:
+    case token::XOR:
+    case token::ARROW:
+    case token::NOT: {
+      ast::Stmt* s = parseSimpleStmt(labelOk).first;
+      // A labelled statement brought its own terminator.
+      if (s->kind != ast::Kind::LabeledStmt) expectSemi();
+      return s;
+    }
+    case token::GO:
+      return parseGoStmt();
+    case token::DEFER:
+      return parseDeferStmt();
+    case token::RETURN:
+      return parseReturnStmt();
+    case token::BREAK:
+    case token::CONTINUE:
+    case token::GOTO:
+    case token::FALLTHROUGH:
+      return parseBranchStmt(tok_);
+    case token::LBRACE: {
+      ast::BlockStmt* s = parseBlockStmt();
+      expectSemi();
+      return s;
+    }
+    case token::IF:
+      return parseIfStmt();
+    case token::SWITCH:
+      return parseSwitchStmt();
+    case token::SELECT:
+      return parseSelectStmt();
+    case token::FOR:
+      return parseForStmt();
+    case token::SEMICOLON: {
+      ast::EmptyStmt* s = make<ast::EmptyStmt>();
+      s->Semicolon = pos_;
+      s->Implicit = lit_ == "\n";
+      next();
+      return s;
+    }
+    case token::RBRACE: {
+      // a semicolon may be left out before "}"
+      ast::EmptyStmt* s = make<ast::EmptyStmt>();
+      s->Semicolon = pos_;
+      s->Implicit = true;
+      return s;
+    }
+    default: {
+      token::Pos pos = pos_;
+      errorExpected(pos, "statement");
+      advance(stmtStart);
+      ast::BadStmt* b = make<ast::BadStmt>();
+      b->From = pos;
+      b->To = pos_;
+      return b;
+    }
+  }
+}
+
+std::vector<ast::Stmt*> Parser::parseStmtList() {
+  std::vector<ast::Stmt*> list;
+  while (tok_ != token::CASE && tok_ != token::DEFAULT && tok_ != token::RBRACE && tok_ != token::EOF_) {
+    list.push_back(parseStmt());
+  }
+  return list;
+}
+
+ast::BlockStmt* Parser::parseBlockStmt() {
+  ast::BlockStmt* b = make<ast::BlockStmt>();
+  b->Lbrace = expect(token::LBRACE);
+  openScope();
+  b->List = parseStmtList();
+  closeScope();
+  b->Rbrace = expect2(token::RBRACE);
+  return b;
+}
+
+}  // namespace parser

@@ -1,0 +1,386 @@
+// Identifiers, types, field lists and signatures.
+#include "lib/ka/parser/parser_impl.h"
+
+namespace parser {
+
+ast::Ident* Parser::parseIdent() {
+  ast::Ident* id = make<ast::Ident>();
+  id->NamePos = pos_;
+  if (tok_ == token::IDENT) {
+    id->Name.assign(lit_.data(), lit_.size());
+    next();
+  } else {
+    id->Name = "_";
+    expect(token::IDENT);  // reports the error and makes progress
+  }
+  return id;
+}
+
+std::vector<ast::Ident*> Parser::parseIdentList() {
+  std::vector<ast::Ident*> list;
+  list.push_back(parseIdent());
+  while (tok_ == token::COMMA) {
+    next();
+    list.push_back(parseIdent());
+  }
+  return list;
+}
+
+ast::Expr* Parser::parseType() {
+  ast::Expr* typ = tryType();
+  if (typ == nullptr) {
+    token::Pos pos = pos_;
+    errorExpected(pos, "type");
+    advance(exprEnd);
+    return badExpr(pos, pos_);
+  }
+  return typ;
+}
+
+// parseTypeName parses a type name or qualified identifier. A plain name is
+// not resolved yet: it may turn out to be a parameter or field name.
+ast::Expr* Parser::parseTypeName() {
+  ast::Ident* ident = parseIdent();
+  if (tok_ == token::PERIOD) {
+    // ident is a package name
+    next();
+    resolve(ident);
+    ast::SelectorExpr* sel = make<ast::SelectorExpr>();
+    sel->X = ident;
+    sel->Sel = parseIdent();
+    return sel;
+  }
+  return ident;
+}
+
+ast::Expr* Parser::parseArrayType() {
+  ast::ArrayType* t = make<ast::ArrayType>();
+  t->Lbrack = expect(token::LBRACK);
+  exprLev_++;
+  // "[...]" is accepted anywhere, for a more tolerant parse.
+  if (tok_ == token::ELLIPSIS) {
+    ast::Ellipsis* e = make<ast::Ellipsis>();
+    e->EllipsisPos = pos_;
+    t->Len = e;
+    next();
+  } else if (tok_ != token::RBRACK) {
+    t->Len = parseRhs();
+  }
+  exprLev_--;
+  expect(token::RBRACK);
+  t->Elt = parseType();
+  return t;
+}
+
+std::vector<ast::Ident*> Parser::makeIdentList(const std::vector<ast::Expr*>& list) {
+  std::vector<ast::Ident*> idents;
+  idents.reserve(list.size());
+  for (ast::Expr* x : list) {
+    ast::Ident* id = ast::As<ast::Ident>(x);
+    if (id == nullptr) {
+      if (x->kind != ast::Kind::BadExpr) errorExpected(x->Pos(), "identifier");  // a new error only
+      id = make<ast::Ident>();
+      id->NamePos = x->Pos();
+      id->Name = "_";
+    }
+    idents.push_back(id);
+  }
+  return idents;
+}
+
+ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
+  ast::Field* f = make<ast::Field>();
+  f->Doc = leadComment_;
+
+  // A type name used as an embedded field looks like a field name.
+  std::vector<ast::Expr*> list;
+  for (;;) {
+    list.push_back(parseVarType(false));
+    if (tok_ != token::COMMA) break;
+    next();
+  }
+
+  ast::Expr* typ = tryVarType(false);
+  if (typ != nullptr) {
+    // IdentifierList Type
+    f->Names = makeIdentList(list);
+  } else {
+    // ["*"] TypeName: an embedded field
+    typ = list[0];
+    if (list.size() > 1) {
+      errorExpected(pos_, "type");
+      typ = badExpr(pos_, pos_);
+    } else if (!isTypeName(deref(typ))) {
+      errorExpected(typ->Pos(), "anonymous field");
+      typ = badExpr(typ->Pos(), safePos(typ->End()));
+    }
+  }
+  f->Type = typ;
+
+  if (tok_ == token::STRING) {
+    ast::BasicLit* tag = make<ast::BasicLit>();
+    tag->ValuePos = pos_;
+    tag->Kind = token::STRING;
+    tag->Value.assign(lit_.data(), lit_.size());
+    f->Tag = tag;
+    next();
+  }
+
+  expectSemi();  // before reading the line comment
+  f->Comment = lineComment_;
+  declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
+  resolve(typ);
+  return f;
+}
+
+ast::StructType* Parser::parseStructType() {
+  ast::StructType* t = make<ast::StructType>();
+  t->Struct = expect(token::STRUCT);
+  ast::FieldList* fields = make<ast::FieldList>();
+  fields->Opening = expect(token::LBRACE);
+  LocalScope* scope = newScope(nullptr);  // private: never searched
+  // A field cannot start with "(", but taking it here gives a better
+  // message from parseFieldDecl.
+  while (tok_ == token::IDENT || tok_ == token::MUL || tok_ == token::LPAREN) {
+    fields->List.push_back(parseFieldDecl(scope));
+  }
+  releaseScope(scope);
+  fields->Closing = expect(token::RBRACE);
+  t->Fields = fields;
+  return t;
+}
+
+ast::StarExpr* Parser::parsePointerType() {
+  ast::StarExpr* s = make<ast::StarExpr>();
+  s->Star = expect(token::MUL);
+  s->X = parseType();
+  return s;
+}
+
+// tryVarType parses a parameter or field type, "...T" as well for
+// parameters. A plain name in the result is not resolved.
+ast::Expr* Parser::tryVarType(bool isParam) {
+  if (isParam && tok_ == token::ELLIPSIS) {
+    token::Pos pos = pos_;
+    next();
+    ast::Expr* typ = tryIdentOrType();  // not parseType: a clearer message
+    if (typ != nullptr) {
+      resolve(typ);
+    } else {
+      error(pos, "'...' parameter is missing type");
+      typ = badExpr(pos, pos_);
+    }
+    ast::Ellipsis* e = make<ast::Ellipsis>();
+    e->EllipsisPos = pos;
+    e->Elt = typ;
+    return e;
+  }
+  return tryIdentOrType();
+}
+
+ast::Expr* Parser::parseVarType(bool isParam) {
+  ast::Expr* typ = tryVarType(isParam);
+  if (typ == nullptr) {
+    token::Pos pos = pos_;
+    errorExpected(pos, "type");
+    next();  // make progress
+    typ = badExpr(pos, pos_);
+  }
+  return typ;
+}
+
+std::vector<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellipsisOk) {
+  std::vector<ast::Field*> params;
+
+  // The first entries: names look like type names until a type follows.
+  std::vector<ast::Expr*> list;
+  for (;;) {
+    list.push_back(parseVarType(ellipsisOk));
+    if (tok_ != token::COMMA) break;
+    next();
+    if (tok_ == token::RPAREN) break;
+  }
+
+  if (ast::Expr* typ = tryVarType(ellipsisOk)) {
+    // IdentifierList Type { "," IdentifierList Type }
+    ast::Field* f = make<ast::Field>();
+    f->Names = makeIdentList(list);
+    f->Type = typ;
+    params.push_back(f);
+    declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
+    resolve(typ);
+    if (!atComma("parameter list", token::RPAREN)) return params;
+    next();
+    while (tok_ != token::RPAREN && tok_ != token::EOF_) {
+      ast::Field* g = make<ast::Field>();
+      g->Names = parseIdentList();
+      g->Type = parseVarType(ellipsisOk);
+      params.push_back(g);
+      declare(g, 0, scope, false, ast::ObjKind::Var, g->Names);
+      resolve(g->Type);
+      if (!atComma("parameter list", token::RPAREN)) break;
+      next();
+    }
+    return params;
+  }
+
+  // Type { "," Type }: anonymous parameters
+  params.reserve(list.size());
+  for (ast::Expr* typ : list) {
+    resolve(typ);
+    ast::Field* f = make<ast::Field>();
+    f->Type = typ;
+    params.push_back(f);
+  }
+  return params;
+}
+
+ast::FieldList* Parser::parseParameters(LocalScope* scope, bool ellipsisOk) {
+  ast::FieldList* fl = make<ast::FieldList>();
+  fl->Opening = expect(token::LPAREN);
+  if (tok_ != token::RPAREN) fl->List = parseParameterList(scope, ellipsisOk);
+  fl->Closing = expect(token::RPAREN);
+  return fl;
+}
+
+ast::FieldList* Parser::parseResult(LocalScope* scope) {
+  if (tok_ == token::LPAREN) return parseParameters(scope, false);
+  if (ast::Expr* typ = tryType()) {
+    ast::Field* f = make<ast::Field>();
+    f->Type = typ;
+    ast::FieldList* fl = make<ast::FieldList>();
+    fl->List.push_back(f);
+    return fl;
+  }
+  return nullptr;
+}
+
+void Parser::parseSignature(LocalScope* scope, ast::FieldList** params, ast::FieldList** results) {
+  *params = parseParameters(scope, true);
+  *results = parseResult(scope);
+}
+
+// parseFuncType parses "func" Signature and hands out the function's scope
+// (owned by the caller, who releases it or makes it the body's scope).
+ast::FuncType* Parser::parseFuncType(LocalScope** scope) {
+  ast::FuncType* t = make<ast::FuncType>();
+  t->Func = expect(token::FUNC);
+  *scope = newScope(topScope_);
+  parseSignature(*scope, &t->Params, &t->Results);
+  return t;
+}
+
+ast::Field* Parser::parseMethodSpec(LocalScope* scope) {
+  ast::Field* f = make<ast::Field>();
+  f->Doc = leadComment_;
+  ast::Expr* x = parseTypeName();
+  ast::Ident* ident = ast::As<ast::Ident>(x);
+  if (ident != nullptr && tok_ == token::LPAREN) {
+    // a method
+    f->Names.push_back(ident);
+    LocalScope* mscope = newScope(nullptr);
+    ast::FuncType* t = make<ast::FuncType>();
+    parseSignature(mscope, &t->Params, &t->Results);
+    releaseScope(mscope);
+    f->Type = t;
+  } else {
+    // an embedded interface
+    f->Type = x;
+    resolve(x);
+  }
+  expectSemi();  // before reading the line comment
+  f->Comment = lineComment_;
+  declare(f, 0, scope, false, ast::ObjKind::Fun, f->Names);
+  return f;
+}
+
+ast::InterfaceType* Parser::parseInterfaceType() {
+  ast::InterfaceType* t = make<ast::InterfaceType>();
+  t->Interface = expect(token::INTERFACE);
+  ast::FieldList* methods = make<ast::FieldList>();
+  methods->Opening = expect(token::LBRACE);
+  LocalScope* scope = newScope(nullptr);  // private: never searched
+  while (tok_ == token::IDENT) methods->List.push_back(parseMethodSpec(scope));
+  releaseScope(scope);
+  methods->Closing = expect(token::RBRACE);
+  t->Methods = methods;
+  return t;
+}
+
+ast::MapType* Parser::parseMapType() {
+  ast::MapType* t = make<ast::MapType>();
+  t->Map = expect(token::MAP);
+  expect(token::LBRACK);
+  t->Key = parseType();
+  expect(token::RBRACK);
+  t->Value = parseType();
+  return t;
+}
+
+ast::ChanType* Parser::parseChanType() {
+  ast::ChanType* t = make<ast::ChanType>();
+  t->Begin = pos_;
+  t->Dir = ast::SEND | ast::RECV;
+  if (tok_ == token::CHAN) {
+    next();
+    if (tok_ == token::ARROW) {
+      // chan<- binds greedily: chan<- chan int is chan<- (chan int)
+      t->Arrow = pos_;
+      next();
+      t->Dir = ast::SEND;
+    }
+  } else {
+    t->Arrow = expect(token::ARROW);
+    expect(token::CHAN);
+    t->Dir = ast::RECV;
+  }
+  t->Value = parseType();
+  return t;
+}
+
+// tryIdentOrType parses a type if one starts here, else returns null. A
+// plain name in the result is not resolved.
+ast::Expr* Parser::tryIdentOrType() {
+  NestGuard guard(this);
+  switch (tok_) {
+    case token::IDENT:
+      return parseTypeName();
+    case token::LBRACK:
+      return parseArrayType();
+    case token::STRUCT:
+      return parseStructType();
+    case token::MUL:
+      return parsePointerType();
+    case token::FUNC: {
+      LocalScope* scope;
+      ast::FuncType* t = parseFuncType(&scope);
+      releaseScope(scope);
+      return t;
+    }
+    case token::INTERFACE:
+      return parseInterfaceType();
+    case token::MAP:
+      return parseMapType();
+    case token::CHAN:
+    case token::ARROW:
+      return parseChanType();
+    case token::LPAREN: {
+      ast::ParenExpr* p = make<ast::ParenExpr>();
+      p->Lparen = pos_;
+      next();
+      p->X = parseType();
+      p->Rparen = expect(token::RPAREN);
+      return p;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+ast::Expr* Parser::tryType() {
+  ast::Expr* typ = tryIdentOrType();
+  if (typ != nullptr) resolve(typ);
+  return typ;
+}
+
+}  // namespace parser
