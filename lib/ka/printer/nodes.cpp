@@ -415,12 +415,12 @@ int Printer::linebreak(int line, int min, WS w, bool newSection) {
 }
 
 void Printer::identList(const std::vector<ast::Ident*>& list, bool doIndent) {
-  std::vector<ast::Expr*> xs(list.begin(), list.end());
-  exprList(token::NoPos, xs, 1, doIndent ? 0 : noIndent, token::NoPos);
+  exprList(token::NoPos, list, 1, doIndent ? 0 : noIndent, token::NoPos);
 }
 
-void Printer::exprList(token::Pos prev0, const std::vector<ast::Expr*>& list, int depth, int mode, token::Pos next0) {
-  if (list.empty()) return;
+template <typename T>
+void Printer::exprList(token::Pos prev0, const std::vector<T*>& list, int depth, int mode, token::Pos next0) {
+  if (list.empty() || dead_) return;
   SrcPos prev = posFor(prev0);
   SrcPos next = posFor(next0);
   int line = lineFor(list.front()->Pos());
@@ -459,6 +459,7 @@ void Printer::exprList(token::Pos prev0, const std::vector<ast::Expr*>& list, in
   int prevLine = prev.line;
   for (size_t i = 0; i < list.size(); i++) {
     const ast::Expr* x = list[i];
+    if (dead_) return;
     line = lineFor(x->Pos());
     bool useFF = true;
     int prevSize = size;
@@ -755,7 +756,7 @@ bool Printer::selectorExpr(const ast::SelectorExpr* x, int depth, bool isMethod)
 }
 
 void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
-  if (e == nullptr) return;
+  if (e == nullptr || dead_) return;
   setPos(e->Pos());
   switch (e->kind) {
     case ast::Kind::BadExpr: badText("BadExpr"); break;
@@ -1091,7 +1092,7 @@ bool Printer::indentList(const std::vector<ast::Expr*>& list) {
 }
 
 void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
-  if (st == nullptr) return;
+  if (st == nullptr || dead_) return;
   setPos(st->Pos());
   switch (st->kind) {
     case ast::Kind::BadStmt: badText("BadStmt"); break;
@@ -1418,14 +1419,33 @@ void Printer::genDecl(const ast::GenDecl* d) {
 }
 
 int Printer::nodeSize(const ast::Node* n, int maxSize) {
+  // Names and literals print as their text.
+  if (const auto* id = as<ast::Ident>(n)) {
+    int len = static_cast<int>(id->Name.size());
+    return len <= maxSize ? len : maxSize + 1;
+  }
+  if (const auto* bl = as<ast::BasicLit>(n)) {
+    const std::string& v = bl->Value;
+    if (v.size() > static_cast<size_t>(maxSize)) return maxSize + 1;
+    for (char c : v) {
+      if (static_cast<unsigned char>(c) < ' ') return maxSize + 1;
+    }
+    return static_cast<int>(v.size());
+  }
   // Memoised: measuring prints the node, which measures its parts in turn.
-  auto it = sizes_->find(n);
-  if (it != sizes_->end()) return it->second;
+  auto& sizes = sh_->sizes;
+  auto it = sizes.find(n);
+  if (it != sizes.end()) return it->second;
   int size = maxSize + 1;  // assume it does not fit
-  (*sizes_)[n] = size;
-  Printer q(tf_, true, sizes_);
+  sizes[n] = size;
+  if (sh_->pool.size() <= sh_->depth) sh_->pool.push_back(std::make_unique<Printer>(tf_, true, sh_));
+  Printer& q = *sh_->pool[sh_->depth];
+  sh_->depth++;
+  q.resetRaw(maxSize);
   q.printNode(n);
   q.finish();
+  sh_->depth--;
+  if (q.dead_) return size;
   // Trailing white space is trimmed from the measured text.
   size_t len = q.out.size();
   while (len > 0 && (q.out[len - 1] == ' ' || q.out[len - 1] == '\t' || q.out[len - 1] == '\v')) len--;
@@ -1434,7 +1454,7 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
       if (static_cast<unsigned char>(q.out[i]) < ' ') return size;
     }
     size = static_cast<int>(len);
-    (*sizes_)[n] = size;
+    sizes[n] = size;
   }
   return size;
 }

@@ -124,22 +124,51 @@ void stripCommonPrefix(std::vector<std::string>& lines) {
 
 }  // namespace
 
-SrcPos Printer::posFor(token::Pos p) const {
-  if (p == token::NoPos || tf_ == nullptr || p < tf_->Base() || p > tf_->Base() + tf_->Size()) return {};
-  SrcPos r;
-  r.offset = tf_->Offset(p);
-  r.line = tf_->Line(p);
+bool Printer::inFile(token::Pos p) const {
+  return p != token::NoPos && tf_ != nullptr && p >= tf_->Base() && p <= tf_->Base() + tf_->Size();
+}
+
+// Line of offset off, found from the line at the start of its 32-byte
+// block.
+int Printer::lineOfOffset(int off) const {
   const auto& lines = tf_->Lines();
-  r.column = r.offset - (r.line > 0 ? lines[r.line - 1] : 0) + 1;
+  auto& index = sh_->blockLine;
+  size_t blocks = static_cast<size_t>(tf_->Size()) / 32 + 1;
+  if (index.size() != blocks) {
+    index.assign(blocks, 1);
+    size_t line = 1;
+    for (size_t b = 0; b < blocks; b++) {
+      int start = static_cast<int>(b * 32);
+      while (line < lines.size() && lines[line] <= start) line++;
+      index[b] = static_cast<int>(line);
+    }
+  }
+  int n = static_cast<int>(lines.size());
+  // Most look-ups are near the previous one.
+  int h = hintLine_;
+  if (h >= 1 && h <= n && lines[h - 1] <= off && (h == n || off < lines[h])) return h;
+  h = index[static_cast<size_t>(off) / 32];
+  while (h < n && lines[h] <= off) h++;
+  hintLine_ = h;
+  return h;
+}
+
+SrcPos Printer::posFor(token::Pos p) const {
+  if (p == cachedPosFor_) return cachedPosForValue_;
+  if (!inFile(p)) return {};
+  SrcPos r;
+  r.offset = p - tf_->Base();
+  r.line = lineOfOffset(r.offset);
+  r.column = r.offset - tf_->Lines()[r.line - 1] + 1;
+  cachedPosFor_ = p;
+  cachedPosForValue_ = r;
   return r;
 }
 
 int Printer::lineFor(token::Pos p) {
   if (p != cachedPos_) {
     cachedPos_ = p;
-    cachedLine_ = (p == token::NoPos || tf_ == nullptr || p < tf_->Base() || p > tf_->Base() + tf_->Size())
-                      ? 0
-                      : tf_->Line(p);
+    cachedLine_ = inFile(p) ? lineOfOffset(p - tf_->Base()) : 0;
   }
   return cachedLine_;
 }
@@ -233,6 +262,7 @@ void Printer::writeIndent() {
 }
 
 void Printer::writeByte(char ch, int n) {
+  if (dead_) return;
   if (endAlignment_) {
     if (ch == '\t' || ch == '\v') {
       ch = ' ';
@@ -245,6 +275,7 @@ void Printer::writeByte(char ch, int n) {
   out.append(static_cast<size_t>(n), ch);
   pos_.offset += n;
   if (ch == '\n' || ch == '\f') {
+    if (raw_) dead_ = true;  // a measured node that breaks the line does not fit
     pos_.line += n;
     out_.line += n;
     pos_.column = 1;
@@ -256,6 +287,7 @@ void Printer::writeByte(char ch, int n) {
 }
 
 void Printer::writeString(SrcPos pos, std::string_view s, bool isLit) {
+  if (dead_) return;
   if (out_.column == 1) writeIndent();
   if (pos.valid()) pos_ = pos;
   size_t begin = out.size();
@@ -289,6 +321,30 @@ void Printer::writeString(SrcPos pos, std::string_view s, bool isLit) {
     out_.column += len;
   }
   last_ = pos_;
+  if (raw_ && (nlines > 0 || out.size() > limit_)) dead_ = true;
+}
+
+void Printer::resetRaw(int limit) {
+  out.clear();
+  opaque.clear();
+  limit_ = static_cast<size_t>(limit);
+  dead_ = false;
+  indent_ = level_ = mode_ = 0;
+  impliedSemi_ = false;
+  lastTok_ = prevOpen_ = token::ILLEGAL;
+  wsbuf_.clear();
+  pos_ = out_ = SrcPos{0, 1, 1};
+  last_ = SrcPos{};
+  linePtr_ = nullptr;
+  endAlignment_ = false;
+  comments_ = nullptr;
+  cindex_ = 0;
+  comment_ = nullptr;
+  commentOffset_ = kInfinity;
+  commentNewline_ = false;
+  cachedPos_ = -1;
+  cachedLine_ = 0;
+  cachedPosFor_ = -1;
 }
 
 void Printer::writeWhitespace(size_t n) {
@@ -562,6 +618,7 @@ const token::File* fileOf(const token::FileSet& fset, token::Pos p) {
 }
 
 void layout(std::string& dst, const Printer& p) {
+  dst.reserve(dst.size() + p.out.size() + p.out.size() / 4);
   tabwriter::Writer tw(dst);
   size_t pos = 0;
   for (const auto& r : p.opaque) {
@@ -578,8 +635,9 @@ void layout(std::string& dst, const Printer& p) {
 errors::Error Fprint(std::string& out, const token::FileSet& fset, const ast::File& file) {
   const token::File* tf = fileOf(fset, file.Package);
   if (tf == nullptr && file.Name != nullptr) tf = fileOf(fset, file.Name->NamePos);
-  SizeCache sizes;
-  Printer p(tf, false, &sizes);
+  Shared sh;
+  Printer p(tf, false, &sh);
+  if (tf != nullptr) p.out.reserve(static_cast<size_t>(tf->Size()) + static_cast<size_t>(tf->Size()) / 8);
   p.printFile(file);
   p.finish();
   layout(out, p);
@@ -588,8 +646,8 @@ errors::Error Fprint(std::string& out, const token::FileSet& fset, const ast::Fi
 
 errors::Error FprintNode(std::string& out, const token::FileSet& fset, const ast::Node& node) {
   if (node.kind == ast::Kind::File) return Fprint(out, fset, static_cast<const ast::File&>(node));
-  SizeCache sizes;
-  Printer p(fileOf(fset, node.Pos()), false, &sizes);
+  Shared sh;
+  Printer p(fileOf(fset, node.Pos()), false, &sh);
   p.printNode(&node);
   p.finish();
   layout(out, p);

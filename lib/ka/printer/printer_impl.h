@@ -2,7 +2,9 @@
 // the node layer (nodes.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,14 +37,29 @@ struct SrcPos {
   bool valid() const { return line > 0; }
 };
 
-using SizeCache = std::unordered_map<const ast::Node*, int>;
+class Printer;
+
+// State shared by a printer and the printers it starts to measure nodes.
+struct Shared {
+  // Measured sizes of nodes printed on one line.
+  std::unordered_map<const ast::Node*, int> sizes;
+  // Line at the start of every 32-byte block of the file, for fast
+  // position look-ups; built on first use.
+  std::vector<int> blockLine;
+  // Measuring printers, one per nesting level, reused.
+  std::vector<std::unique_ptr<Printer>> pool;
+  size_t depth = 0;
+};
 
 enum ListMode : int { commaTerm = 1, noIndent = 2 };
 
 class Printer {
  public:
   // raw: no column writer, used for measuring nodes on one line.
-  Printer(const token::File* tf, bool raw, SizeCache* sizes) : tf_(tf), raw_(raw), sizes_(sizes) {}
+  Printer(const token::File* tf, bool raw, Shared* sh) : tf_(tf), raw_(raw), sh_(sh) {}
+  // Makes a measuring printer ready for another node; it gives up once its
+  // output is longer than limit or holds a line break.
+  void resetRaw(int limit);
 
   void printFile(const ast::File& f);
   void printNode(const ast::Node* n);
@@ -59,6 +76,8 @@ class Printer {
 
  private:
   // --- token layer (printer.cpp)
+  bool inFile(token::Pos p) const;
+  int lineOfOffset(int off) const;
   SrcPos posFor(token::Pos p) const;
   int lineFor(token::Pos p);
   void trackOpen();
@@ -95,7 +114,8 @@ class Printer {
   // --- node layer (nodes.cpp)
   int linebreak(int line, int min, WS w, bool newSection);
   void identList(const std::vector<ast::Ident*>& list, bool indent);
-  void exprList(token::Pos prev0, const std::vector<ast::Expr*>& list, int depth, int mode, token::Pos next0);
+  template <typename T>
+  void exprList(token::Pos prev0, const std::vector<T*>& list, int depth, int mode, token::Pos next0);
   void parameters(const ast::FieldList* fields);
   void signature(const ast::FieldList* params, const ast::FieldList* result);
   bool isOneLineFieldList(const std::vector<ast::Field*>& list);
@@ -125,7 +145,10 @@ class Printer {
 
   const token::File* tf_;
   bool raw_;
-  SizeCache* sizes_;
+  Shared* sh_;
+  // Measuring printers only: the output limit, and whether it was passed.
+  size_t limit_ = SIZE_MAX;
+  bool dead_ = false;
 
   int indent_ = 0;
   int level_ = 0;  // composite literal nesting
@@ -152,6 +175,9 @@ class Printer {
   int commentOffset_ = kInfinity;
   bool commentNewline_ = false;
 
+  mutable int hintLine_ = 1;
+  mutable token::Pos cachedPosFor_ = -1;
+  mutable SrcPos cachedPosForValue_;
   token::Pos cachedPos_ = -1;
   int cachedLine_ = 0;
 };

@@ -1,0 +1,160 @@
+#include "lib/ka/format/format.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/ka/ast/ast.h"
+#include "lib/ka/parser/parser.h"
+#include "lib/ka/printer/printer.h"
+#include "lib/ka/scanner/errors.h"
+#include "lib/ka/token/position.h"
+
+namespace format {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<fs::path> testdata(const std::string& ext) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(fs::path(KA_TEST_DIR) / "testdata")) {
+    if (e.path().extension() == ext) out.push_back(e.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Reports the first differing line, which reads better than two whole files.
+std::string firstDiff(const std::string& got, const std::string& want) {
+  std::istringstream g(got), w(want);
+  std::string gl, wl;
+  for (int line = 1;; line++) {
+    bool gok = static_cast<bool>(std::getline(g, gl));
+    bool wok = static_cast<bool>(std::getline(w, wl));
+    if (!gok && !wok) return "identical lines (difference in the final newline)";
+    if (gl != wl || gok != wok) {
+      return "line " + std::to_string(line) + ":\n got: " + (gok ? gl : "<eof>") + "\nwant: " + (wok ? wl : "<eof>");
+    }
+  }
+}
+
+std::string formatted(const std::string& src, const std::string& name) {
+  std::string out;
+  errors::Error err = Source(src, out, name);
+  EXPECT_FALSE(err) << name << ": " << err.message();
+  return out;
+}
+
+// Every file of the corpus is in standard layout: formatting reproduces it
+// byte for byte, through Source and through Node on a parsed tree.
+TEST(Format, CorpusIsFixedPoint) {
+  auto files = testdata(".ka");
+  ASSERT_FALSE(files.empty());
+  for (const auto& p : files) {
+    std::string src = readFile(p);
+    std::string out = formatted(src, p.filename().string());
+    EXPECT_EQ(out, src) << p.filename() << ": " << firstDiff(out, src);
+
+    token::FileSet fset;
+    auto r = parser::ParseFile(fset, p.filename().string(), src, parser::ParseComments);
+    ASSERT_FALSE(r.err) << r.err.message();
+    std::string viaNode;
+    ASSERT_FALSE(Node(viaNode, fset, *r.file));
+    EXPECT_EQ(viaNode, src) << p.filename() << " via Node: " << firstDiff(viaNode, src);
+  }
+}
+
+// Files not in standard layout become their golden files, and formatting
+// the result again changes nothing.
+TEST(Format, GoldenPairs) {
+  auto inputs = testdata(".input");
+  ASSERT_FALSE(inputs.empty());
+  for (const auto& p : inputs) {
+    fs::path golden = p;
+    golden.replace_extension(".golden");
+    std::string want = readFile(golden);
+    ASSERT_FALSE(want.empty()) << golden;
+    std::string out = formatted(readFile(p), p.filename().string());
+    EXPECT_EQ(out, want) << p.filename() << ": " << firstDiff(out, want);
+    std::string again = formatted(out, p.filename().string());
+    EXPECT_EQ(again, out) << p.filename() << " is not idempotent: " << firstDiff(again, out);
+  }
+}
+
+// Node sorts imports on a copy: the tree handed in still prints in its
+// original order afterwards.
+TEST(Format, NodeLeavesTreeUnchanged) {
+  const std::string src = "package p\n\nimport (\n\t\"os\"\n\t\"fmt\" // print\n)\n";
+  token::FileSet fset;
+  auto r = parser::ParseFile(fset, "p.ka", src, parser::ParseComments);
+  ASSERT_FALSE(r.err);
+  std::string out;
+  ASSERT_FALSE(Node(out, fset, *r.file));
+  EXPECT_EQ(out, "package p\n\nimport (\n\t\"fmt\" // print\n\t\"os\"\n)\n");
+  std::string again;
+  ASSERT_FALSE(printer::Fprint(again, fset, *r.file));
+  EXPECT_EQ(again, src);
+  ASSERT_EQ(r.file->Imports.size(), 2u);
+  EXPECT_EQ(r.file->Imports[0]->Path->Value, "\"os\"");
+}
+
+// Nodes made by a fix carry no positions; they never cause line breaks.
+TEST(Format, NodesWithoutPositions) {
+  const std::string src = "package p\n\nvar a = x\n";
+  token::FileSet fset;
+  auto r = parser::ParseFile(fset, "p.ka", src, parser::ParseComments);
+  ASSERT_FALSE(r.err);
+  ast::File* f = r.file.get();
+  auto* sel = f->New<ast::SelectorExpr>();
+  sel->X = ast::NewIdent(f, "net");
+  sel->Sel = ast::NewIdent(f, "TCPAddr");
+  auto* lit = f->New<ast::CompositeLit>();
+  lit->Type = sel;
+  for (auto [k, v] : {std::pair{"IP", "ip"}, std::pair{"Port", "port"}}) {
+    auto* kv = f->New<ast::KeyValueExpr>();
+    kv->Key = ast::NewIdent(f, k);
+    kv->Value = ast::NewIdent(f, v);
+    lit->Elts.push_back(kv);
+  }
+  auto* spec = ast::As<ast::ValueSpec>(ast::As<ast::GenDecl>(f->Decls[0])->Specs[0]);
+  ASSERT_NE(spec, nullptr);
+  spec->Values[0] = lit;
+  std::string out;
+  ASSERT_FALSE(Node(out, fset, *f));
+  EXPECT_EQ(out, "package p\n\nvar a = net.TCPAddr{IP: ip, Port: port}\n");
+}
+
+TEST(Format, SyntaxErrorsComeBackAsTheParserReportsThem) {
+  struct Case {
+    const char* src;
+    const char* first;  // first line of the error list
+  } cases[] = {
+      {"package p\nfunc f() {\n", "bad.ka:3:1: expected '}', found 'EOF'"},
+      {"package p\nvar x = 1 2\n", "bad.ka:2:11: expected ';', found 2"},
+      {"func f() {}\n", "bad.ka:1:1: expected 'package', found 'func'"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "stale";
+    errors::Error err = Source(c.src, out, "bad.ka");
+    ASSERT_TRUE(err) << c.src;
+    EXPECT_TRUE(out.empty());
+    const auto* list = err.as<scanner::ErrorList>();
+    ASSERT_NE(list, nullptr) << c.src;
+    EXPECT_EQ(err.message().substr(0, std::string(c.first).size()), c.first) << c.src;
+  }
+}
+
+}  // namespace
+}  // namespace format
