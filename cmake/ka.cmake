@@ -42,6 +42,10 @@ function(ka_extras prefix)
       KA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       KA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
       KA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    if(NOT WIN32)
+      set_target_properties(${prefix}_test PROPERTIES
+        CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/run-test.sh)
+    endif()
     gtest_discover_tests(${prefix}_test DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}."
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
