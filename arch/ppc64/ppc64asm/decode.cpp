@@ -18,7 +18,8 @@ class Index {
  public:
   Index() {
     std::vector<uint16_t> byPrimary[64];
-    for (int i = 0; i < kNumInstFormats; i++) byPrimary[instFormats[i].Value >> 26].push_back(uint16_t(i));
+    for (int i = 0; i < kNumInstFormats; i++)
+      byPrimary[instFormats[i].Value >> 26].push_back(uint16_t(i));
     starts_.push_back(0);
     for (int p = 0; p < 64; p++) {
       const std::vector<uint16_t>& entries = byPrimary[p];
@@ -95,7 +96,8 @@ errors::Result<Inst> Decode(std::span<const uint8_t> src, binary::ByteOrder ord)
     r.err = errUnknown();
     return r;
   }
-  for (size_t i = 0; i < f->Args.size() && f->Args[i] != nullptr; i++) inst.Args[i] = f->Args[i]->Parse(inst.Enc);
+  for (size_t i = 0; i < f->Args.size() && f->Args[i] != nullptr; i++)
+    inst.Args[i] = f->Args[i]->Parse(inst.Enc);
   inst.Op = f->Op;
   return r;
 }
