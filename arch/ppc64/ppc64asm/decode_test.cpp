@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <string>
 
 #include "arch/ppc64/ppc64asm/inst.h"
 #include "arch/ppc64/ppc64asm/lookup.h"
@@ -201,6 +203,48 @@ TEST(Table, Shape) {
     }
     EXPECT_EQ(ops, e.operands);
   }
+}
+
+// Entries an earlier entry always wins over, and the operations with more
+// than one entry.
+TEST(Table, Repeats) {
+  std::map<std::string, int> hidden;
+  int total = 0;
+  for (int i = 0; i < kNumInstFormats; i++) {
+    const instFormat& f = instFormats[i];
+    for (int j = 0; j < i; j++) {
+      const instFormat& e = instFormats[j];
+      if ((e.Mask & f.Mask) == e.Mask && (f.Value & e.Mask) == e.Value) {
+        std::string name = opstr[f.Op];
+        std::string group = name.compare(0, 2, "ev") == 0 || name.compare(0, 2, "ef") == 0
+                                ? name.substr(0, 2)
+                                : f.Op == e.Op ? "repeat" : name;
+        hidden[group]++;
+        total++;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(total, 130);
+  EXPECT_EQ(hidden["ev"], 84);
+  EXPECT_EQ(hidden["ef"], 20);
+  EXPECT_EQ(hidden["repeat"], 14);
+  EXPECT_EQ(hidden["mbar"], 1);
+  EXPECT_EQ(hidden["dcread"], 1);
+  for (const char* mac : {"macchwo", "macchwo.", "macchwso", "macchwso.", "machhwo", "machhwo.",
+                          "maclhwu", "maclhwu.", "mullhwu", "mullhwu."})
+    EXPECT_EQ(hidden[mac], 1) << mac;
+
+  std::map<std::string, int> entries;
+  for (const instFormat& f : instFormats) entries[opstr[f.Op]]++;
+  std::map<std::string, int> repeated;
+  for (const auto& [name, n] : entries)
+    if (n > 1) repeated[name] = n;
+  const std::map<std::string, int> want = {
+      {"sc", 3},     {"mtspr", 3}, {"mfspr", 3}, {"lwarx", 3},   {"dcbt", 2},
+      {"dcbtst", 2}, {"lbarx", 2}, {"lharx", 2}, {"ldarx", 2},   {"lqarx", 2},
+      {"mtmsr", 2},  {"mfmsr", 2}, {"tlbsync", 2}, {"msgsnd", 2}, {"msgclr", 2}};
+  EXPECT_EQ(repeated, want);
 }
 
 // The index must give the linear search's answer for every word; words built
