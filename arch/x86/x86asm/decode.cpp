@@ -164,7 +164,7 @@ void failed(errors::Result<Inst>& r, const errors::Error& err, int len) {
   r.err = err;
 }
 
-inline bool isMem(const Arg& a) { return std::holds_alternative<Mem>(a); }
+inline bool isMem(const Arg& a) { return a.isMem(); }
 
 // One decoding; everything lives in the object, which lives on the stack.
 class decoding {
@@ -896,11 +896,16 @@ prefixesDone:
 }  // namespace
 
 errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode) {
-  if (mode != 16 && mode != 32 && mode != 64) return errors::Result<Inst>(ErrInvalidMode);
-  if (src.empty()) return errors::Result<Inst>(ErrTruncated);
-  int n = src.size() > maxInstLen ? maxInstLen : static_cast<int>(src.size());
+  // One result object on every path, so it is built in the caller's place.
   errors::Result<Inst> r;
-  decoding(src.data(), n, mode, r.value).run(r);
+  if (mode != 16 && mode != 32 && mode != 64) {
+    r.err = ErrInvalidMode;
+  } else if (src.empty()) {
+    r.err = ErrTruncated;
+  } else {
+    int n = src.size() > maxInstLen ? maxInstLen : static_cast<int>(src.size());
+    decoding(src.data(), n, mode, r.value).run(r);
+  }
   return r;
 }
 

@@ -6,11 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <functional>
 #include <span>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "arch/x86/x86asm/op.h"
 #include "lib/errors/errors.h"
@@ -100,20 +101,85 @@ struct Imm {
   friend bool operator==(const Imm&, const Imm&) = default;
 };
 
-// Arg is one operand; the empty state ends an operand list.
-using Arg = std::variant<std::monostate, Reg, Mem, Rel, Imm>;
+// Arg is one operand: a Reg, Mem, Rel or Imm, or empty, which ends an
+// operand list. A small tagged value: an empty one leaves its storage
+// unset, so the four operand slots of every decoded instruction cost only
+// their tags to prepare.
+class Arg {
+ public:
+  enum class Kind : uint8_t { None, Reg, Mem, Rel, Imm };
 
-inline bool Empty(const Arg& a) { return a.index() == 0; }
+  Arg() = default;
+  Arg(x86asm::Reg r) : kind_(Kind::Reg) {  // NOLINT: an operand is any of these
+    x86asm::Mem m;
+    m.Base = r;
+    set(m);
+  }
+  Arg(const x86asm::Mem& m) : kind_(Kind::Mem) { set(m); }  // NOLINT
+  Arg(x86asm::Rel r) : kind_(Kind::Rel) {                   // NOLINT
+    x86asm::Mem m;
+    m.Disp = r.Off;
+    set(m);
+  }
+  Arg(x86asm::Imm i) : kind_(Kind::Imm) {  // NOLINT
+    x86asm::Mem m;
+    m.Disp = i.Val;
+    set(m);
+  }
+
+  Kind kind() const { return kind_; }
+  bool empty() const { return kind_ == Kind::None; }
+  bool isReg() const { return kind_ == Kind::Reg; }
+  bool isMem() const { return kind_ == Kind::Mem; }
+  bool isRel() const { return kind_ == Kind::Rel; }
+  bool isImm() const { return kind_ == Kind::Imm; }
+
+  // The operand of the named kind; only meaningful when it is of that kind.
+  x86asm::Reg reg() const { return get().Base; }
+  x86asm::Mem mem() const { return get(); }
+  x86asm::Rel rel() const { return x86asm::Rel{static_cast<int32_t>(get().Disp)}; }
+  x86asm::Imm imm() const { return x86asm::Imm{get().Disp}; }
+
+  friend bool operator==(const Arg& a, const Arg& b) {
+    if (a.kind_ != b.kind_) return false;
+    switch (a.kind_) {
+      case Kind::None: return true;
+      case Kind::Reg: return a.reg() == b.reg();
+      case Kind::Mem: return a.get() == b.get();
+      default: return a.get().Disp == b.get().Disp;
+    }
+  }
+
+ private:
+  void set(const x86asm::Mem& m) { std::memcpy(raw_, &m, sizeof m); }
+  x86asm::Mem get() const {
+    x86asm::Mem m;
+    std::memcpy(&m, raw_, sizeof m);
+    return m;
+  }
+
+  Kind kind_ = Kind::None;
+  // A register is kept as the base, Rel and Imm values as the displacement.
+  alignas(8) unsigned char raw_[sizeof(x86asm::Mem)];
+};
+static_assert(std::is_trivially_copyable_v<Mem>);
+
+inline bool Empty(const Arg& a) { return a.empty(); }
 
 using Prefixes = std::array<Prefix, 14>;
 using Args = std::array<Arg, 4>;
 
 // Inst is one decoded instruction.
 struct Inst {
+  // Provided rather than defaulted: value-initializing a record with a
+  // defaulted constructor first clears all of it, the operands' storage
+  // included, which would cost every decode a large memset.
+  Inst() {}  // NOLINT(modernize-use-equals-default)
+
   Prefixes Prefix{};  // prefixes in the order they stand; the REX byte follows the legacy ones
   x86asm::Op Op{};    // 0 when nothing was recognised
   uint32_t Opcode = 0;  // opcode bytes as read, first in bits 31-24 (at most four)
-  x86asm::Args Args{};  // destination first
+  x86asm::Args Args;    // destination first; each slot starts empty
   int Mode = 0;         // processor mode: 16, 32 or 64
   int AddrSize = 0;     // address size in effect
   int DataSize = 0;     // operand size in effect

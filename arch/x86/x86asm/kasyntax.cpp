@@ -2,7 +2,6 @@
 // first and destination last, offset(base)(index*scale) memory operands,
 // "$" immediates, and symbol names for addresses the caller knows.
 #include <cstdint>
-#include <variant>
 
 #include "arch/x86/x86asm/inst.h"
 #include "arch/x86/x86asm/numfmt.h"
@@ -35,11 +34,13 @@ void appendReg(std::string& s, Reg r) {
 
 void appendArg(std::string& s, const Inst& inst, uint64_t pc, const SymLookup& symname,
                const Arg& arg) {
-  if (const Reg* r = std::get_if<Reg>(&arg)) {
-    appendReg(s, *r);
+  if (arg.isReg()) {
+    appendReg(s, arg.reg());
     return;
   }
-  if (const Mem* m = std::get_if<Mem>(&arg)) {
+  if (arg.isMem()) {
+    const Mem mv = arg.mem();
+    const Mem* m = &mv;
     bool index = m->Index != 0 && m->Scale != 0;
     if (m->Segment == 0 && m->Disp != 0 && m->Base == 0 && !index) {
       uint64_t addr = static_cast<uint64_t>(m->Disp);
@@ -72,13 +73,14 @@ void appendArg(std::string& s, const Inst& inst, uint64_t pc, const SymLookup& s
     }
     return;
   }
-  if (const Rel* r = std::get_if<Rel>(&arg)) {
+  if (arg.isRel()) {
+    const Rel r = arg.rel();
     if (pc == 0) {
-      s += String(*r);
+      s += String(r);
       return;
     }
     uint64_t target = pc + static_cast<uint64_t>(static_cast<int64_t>(inst.Len)) +
-                      static_cast<uint64_t>(static_cast<int64_t>(r->Off));
+                      static_cast<uint64_t>(static_cast<int64_t>(r.Off));
     auto [name, start] = lookup(symname, target);
     if (!name.empty() && start == target) {
       s += name;
@@ -88,7 +90,9 @@ void appendArg(std::string& s, const Inst& inst, uint64_t pc, const SymLookup& s
     appendHex(s, target);
     return;
   }
-  if (const Imm* i = std::get_if<Imm>(&arg)) {
+  if (arg.isImm()) {
+    const Imm imm = arg.imm();
+    const Imm* i = &imm;
     uint64_t addr = static_cast<uint64_t>(i->Val);
     auto [name, start] = lookup(symname, addr);
     s += '$';
@@ -109,8 +113,7 @@ void appendArg(std::string& s, const Inst& inst, uint64_t pc, const SymLookup& s
 }
 
 bool isByteReg(const Arg& a) {
-  const Reg* r = std::get_if<Reg>(&a);
-  return r != nullptr && *r >= AL && *r <= R15B;
+  return a.isReg() && a.reg() >= AL && a.reg() <= R15B;
 }
 
 // Register forms of byte instructions have no memory size to go by and run

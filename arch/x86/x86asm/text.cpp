@@ -1,7 +1,5 @@
 // Plain text forms of instructions and their parts: the manufacturer's
 // operand order, destination first.
-#include <variant>
-
 #include "arch/x86/x86asm/inst.h"
 #include "arch/x86/x86asm/numfmt.h"
 #include "arch/x86/x86asm/tables.h"
@@ -89,15 +87,14 @@ std::string String(Imm i) {
 }
 
 std::string String(const Arg& a) {
-  return std::visit(
-      [](const auto& v) -> std::string {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) {
-          return "";
-        } else {
-          return String(v);
-        }
-      },
-      a);
+  switch (a.kind()) {
+    case Arg::Kind::Reg: return String(a.reg());
+    case Arg::Kind::Mem: return String(a.mem());
+    case Arg::Kind::Rel: return String(a.rel());
+    case Arg::Kind::Imm: return String(a.imm());
+    case Arg::Kind::None: break;
+  }
+  return "";
 }
 
 std::string String(const Inst& inst) {
