@@ -143,6 +143,10 @@ decoder findDecoder(const std::string& arch, bool plain) {
 void listCode(const decoder& d, std::span<const uint8_t> code, uint64_t pc,
               const objfile::lookupFunc& lookup, std::string& out, size_t limit) {
   limit = std::min(limit, code.size());
+  // About three lines' worth of text for every four bytes; growing by at
+  // least double keeps many small listings linear.
+  size_t need = out.size() + 12 * limit;
+  if (out.capacity() < need) out.reserve(std::max(need, 2 * out.capacity()));
   size_t off = 0;
   while (off < limit) {
     std::span<const uint8_t> rest = code.subspan(off);
@@ -151,7 +155,9 @@ void listCode(const decoder& d, std::span<const uint8_t> code, uint64_t pc,
     // decoder says.
     size_t n = r.size > 0 ? size_t(r.size) : 1;
     n = std::min(n, limit - off);
-    out += fmt::Sprintf("0x%llx\t", static_cast<unsigned long long>(pc + off));
+    char addr[24] = {'0', 'x'};
+    out.append(addr, std::to_chars(addr + 2, addr + sizeof addr, pc + off, 16).ptr);
+    out += '\t';
     out += hexBytes(rest.first(n));
     out += '\t';
     out += r.text;

@@ -221,7 +221,10 @@ errors::Result<Inst> Decode(std::span<const uint8_t> src, Mode mode) {
 
   Inst best;
   int8_t bestPriority = 0;
-  for (const instFormat& f : instFormats) {
+  // Only the formats of the word's bucket can match; they come in table
+  // order, so this finds what a scan of the whole table would.
+  for (const uint16_t* i = formatLists + formatBuckets[bucketOf(x)]; *i != listEnd; i++) {
+    const instFormat& f = instFormats[*i];
     if ((xc & (f.mask | 0xF0000000)) != f.value || f.priority <= bestPriority) continue;
     uint32_t op = f.op;
     unsigned shift = 0;

@@ -163,6 +163,29 @@ TEST(Decode, Operands) {
   }
 }
 
+// The bucket of a word lists every format that matches it, in table order.
+TEST(Decode, Buckets) {
+  uint32_t x = 99;
+  for (int n = 0; n < 100000; n++) {
+    x = x * 1664525u + 1013904223u;
+    uint32_t xc = (x >> 28) == 15 ? x : x & 0x0FFFFFFF;
+    const uint16_t* list = formatLists + formatBuckets[bucketOf(x)];
+    int prev = -1;
+    for (const uint16_t* p = list; *p != listEnd; p++) {
+      ASSERT_GT(int(*p), prev);
+      ASSERT_LT(int(*p), numFormats);
+      prev = *p;
+    }
+    for (int i = 0; i < numFormats; i++) {
+      const instFormat& f = instFormats[i];
+      if ((xc & (f.mask | 0xF0000000)) != f.value) continue;
+      bool listed = false;
+      for (const uint16_t* p = list; *p != listEnd; p++) listed |= *p == i;
+      ASSERT_TRUE(listed) << std::hex << x << " format " << std::dec << i;
+    }
+  }
+}
+
 TEST(Decode, Unknown) {
   uint32_t words[] = {
       0x01200070,  // a breakpoint must use the condition always

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "arch/arm/armasm/inst.h"
-#include "lib/fmt/fmt.h"
+#include "arch/arm/armasm/numtext.h"
 
 namespace armasm {
 
@@ -13,7 +13,7 @@ namespace {
 
 const char* const shiftOps[] = {"<<", ">>", "->", "@>", "@x>"};
 
-const char* shiftOp(Shift s) { return s < 5 ? shiftOps[s] : "?"; }
+std::string shiftOp(Shift s) { return s < 5 ? shiftOps[s] : "?"; }
 
 std::string upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -33,14 +33,14 @@ std::string memText(const Mem& m) {
   std::string s;
   if (m.Offset != 0) {
     int v = m.Offset;
-    s = v < 0 ? fmt::Sprintf("-0x%x", unsigned(-v)) : fmt::Sprintf("0x%x", unsigned(v));
+    s = v < 0 ? "-" + hex(uint64_t(-v)) : hex(uint64_t(v));
   }
-  s += fmt::Sprintf("(R%d)", int(m.Base));
+  s += "(R" + dec(m.Base) + ")";
   if (m.Sign != 0) {
     s += "(";
     if (m.Sign < 0) s += "-";
-    s += fmt::Sprintf("R%d", int(m.Index));
-    if (m.Count != 0) s += fmt::Sprintf("%s%d", shiftOp(m.Shift), int(m.Count));
+    s += "R" + dec(m.Index);
+    if (m.Count != 0) s += shiftOp(m.Shift) + dec(m.Count);
     s += ")";
   }
   return s;
@@ -64,21 +64,21 @@ bool literal(Op g, const Mem& m, uint64_t pc, const SymLookup& lookup, io::Reade
       return true;
     }
   }
-  *out = fmt::Sprintf("$0x%x", unsigned(v));
+  *out = "$" + hex(v);
   return true;
 }
 
 }  // namespace
 
 std::string plan9Arg(const Inst& inst, uint64_t pc, const SymLookup& lookup, const Arg& arg) {
-  if (const Imm* i = arg.as<Imm>()) return fmt::Sprintf("$%d", int32_t(i->Val));
+  if (const Imm* i = arg.as<Imm>()) return "$" + dec(int32_t(i->Val));
   if (const PCRel* r = arg.as<PCRel>()) {
     uint32_t target = uint32_t(pc) + 8 + uint32_t(r->Off);
     auto [name, base] = lookup ? lookup(target) : noSymbol(target);
     if (!name.empty() && base == target) return name + "(SB)";
-    return fmt::Sprintf("0x%x", unsigned(target));
+    return hex(target);
   }
-  if (const Reg* r = arg.as<Reg>(); r != nullptr && *r < 16) return fmt::Sprintf("R%d", int(*r));
+  if (const Reg* r = arg.as<Reg>(); r != nullptr && *r < 16) return "R" + dec(*r);
   if (const RegList* l = arg.as<RegList>()) {
     std::string s = "[";
     for (int i = 0; i < 16;) {
@@ -89,15 +89,15 @@ std::string plan9Arg(const Inst& inst, uint64_t pc, const SymLookup& lookup, con
       int j = i;
       while (j + 1 < 16 && (l->Bits >> (j + 1) & 1)) j++;
       if (s.size() > 1) s += ",";
-      s += i == j ? fmt::Sprintf("R%d", i) : fmt::Sprintf("R%d-R%d", i, j);
+      s += i == j ? "R" + dec(i) : "R" + dec(i) + "-R" + dec(j);
       i = j + 1;
     }
     return s + "]";
   }
   if (const RegShift* r = arg.as<RegShift>())
-    return fmt::Sprintf("R%d%s$%d", int(r->Reg), shiftOp(r->Shift), int(r->Count));
+    return "R" + dec(r->Reg) + shiftOp(r->Shift) + "$" + dec(r->Count);
   if (const RegShiftReg* r = arg.as<RegShiftReg>())
-    return fmt::Sprintf("R%d%sR%d", int(r->Reg), shiftOp(r->Shift), int(r->RegCount));
+    return "R" + dec(r->Reg) + shiftOp(r->Shift) + "R" + dec(r->RegCount);
   return upper(arg.String());
 }
 
@@ -120,7 +120,7 @@ std::string KaSyntax(const Inst& inst, uint64_t pc, const SymLookup& lookup, io:
     if (const Mem* p = inst.Args[1].as<Mem>()) m = *p;
     bool replaced = false;
     if (g == LDR_EQ && r == PC && m.Base == SP && m.Sign == 0 && m.Mode == AddrPostIndex)
-      return fmt::Sprintf("RET%s #%d", op.substr(3).c_str(), int(m.Offset));
+      return "RET" + op.substr(3) + " #" + dec(m.Offset);
     if ((g == LDR_EQ || g == LDRB_EQ || g == LDRH_EQ) && m.Base == PC && m.Sign == 0 &&
         m.Mode == AddrOffset && text != nullptr && args.size() > 1)
       replaced = literal(g, m, pc, look, text, &args[1]);

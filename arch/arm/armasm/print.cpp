@@ -1,7 +1,7 @@
 // Plain text: close to the manufacturer's notation, destination first.
 #include "arch/arm/armasm/inst.h"
 #include "arch/arm/armasm/tables.h"
-#include "lib/fmt/fmt.h"
+#include "arch/arm/armasm/numtext.h"
 
 namespace armasm {
 
@@ -10,16 +10,16 @@ std::string String(Mode m) {
     case Mode::ARM: return "ARM";
     case Mode::Thumb: return "Thumb";
   }
-  return fmt::Sprintf("Mode(%d)", int(m));
+  return "Mode(" + dec(int(m)) + ")";
 }
 
 std::string String(Op op) {
   if (op < numOps && opNames[op] != nullptr) return opNames[op];
-  return fmt::Sprintf("Op(%d)", int(op));
+  return "Op(" + dec(op) + ")";
 }
 
 std::string String(Reg r) {
-  if (r < 13) return fmt::Sprintf("R%d", int(r));
+  if (r < 13) return "R" + dec(r);
   switch (r) {
     case SP: return "SP";
     case LR: return "LR";
@@ -29,18 +29,18 @@ std::string String(Reg r) {
     case FPSCR: return "FPSCR";
     default: break;
   }
-  if (r >= S0 && r <= S31) return fmt::Sprintf("S%d", int(r - S0));
-  if (r >= D0 && r <= D31) return fmt::Sprintf("D%d", int(r - D0));
-  return fmt::Sprintf("Reg(%d)", int(r));
+  if (r >= S0 && r <= S31) return "S" + dec(r - S0);
+  if (r >= D0 && r <= D31) return "D" + dec(r - D0);
+  return "Reg(" + dec(r) + ")";
 }
 
 std::string String(Shift s) {
   static const char* const names[] = {"LSL", "LSR", "ASR", "ROR", "RRX"};
   if (s < 5) return names[s];
-  return fmt::Sprintf("Shift(%d)", int(s));
+  return "Shift(" + dec(s) + ")";
 }
 
-std::string String(RegX r) { return fmt::Sprintf("%s[%d]", String(r.Reg).c_str(), r.Index); }
+std::string String(RegX r) { return String(r.Reg) + "[" + dec(r.Index) + "]"; }
 
 std::string String(RegList r) {
   std::string s = "{";
@@ -53,22 +53,21 @@ std::string String(RegList r) {
 }
 
 std::string String(RegShift r) {
-  return fmt::Sprintf("%s %s #%d", String(r.Reg).c_str(), String(r.Shift).c_str(),
-                      int(r.Count));
+  return String(r.Reg) + " " + String(r.Shift) + " #" + dec(r.Count);
 }
 
 std::string String(RegShiftReg r) {
   return String(r.Reg) + " " + String(r.Shift) + " " + String(r.RegCount);
 }
 
-std::string String(Imm i) { return fmt::Sprintf("#0x%x", unsigned(i.Val)); }
+std::string String(Imm i) { return "#" + hex(i.Val); }
 
-std::string String(ImmAlt i) { return fmt::Sprintf("#0x%x, %d", unsigned(i.Val), int(i.Rot)); }
+std::string String(ImmAlt i) { return "#" + hex(i.Val) + ", " + dec(i.Rot); }
 
 std::string String(PCRel r) {
   int64_t v = r.Off;
-  if (v < 0) return fmt::Sprintf("PC-0x%llx", static_cast<unsigned long long>(-v));
-  return fmt::Sprintf("PC+0x%llx", static_cast<unsigned long long>(v));
+  if (v < 0) return "PC-" + hex(uint64_t(-v));
+  return "PC+" + hex(uint64_t(v));
 }
 
 std::string String(Endian e) { return e == LittleEndian ? "LE" : "BE"; }
@@ -77,11 +76,11 @@ std::string String(const Mem& m) {
   std::string b = String(m.Base);
   std::string x;
   if (m.Sign == 0) {
-    x = fmt::Sprintf("#%d", int(m.Offset));
+    x = "#" + dec(m.Offset);
   } else {
     x = (m.Sign < 0 ? "-" : "+") + String(m.Index);
     if (m.Shift != ShiftLeft || m.Count != 0)
-      x += ", " + String(m.Shift) + fmt::Sprintf(" #%d", int(m.Count));
+      x += ", " + String(m.Shift) + " #" + dec(m.Count);
   }
   switch (m.Mode) {
     case AddrPostIndex: return "[" + b + "], " + x;
@@ -96,7 +95,7 @@ std::string String(const Mem& m) {
       if (x == "#0") return b + "!";
       break;
   }
-  return fmt::Sprintf("[%s Mode(%d) %s]", b.c_str(), int(m.Mode), x.c_str());
+  return "[" + b + " Mode(" + dec(m.Mode) + ") " + x + "]";
 }
 
 std::string Arg::String() const {

@@ -29,4 +29,16 @@ constexpr int numFormats = 357;
 extern const char* const opNames[numOps];
 extern const instFormat instFormats[numFormats];
 
+// formatBuckets[k] is where, in formatLists, the formats that can match a
+// word of bucket k start; each list ends with listEnd and keeps the table
+// order. A word's bucket: 4096 when it is in the unconditional space, plus
+// bits 20-27 times 16, plus bits 4-7.
+constexpr uint16_t listEnd = 0xFFFF;
+extern const uint16_t formatLists[];
+extern const uint16_t formatBuckets[8192];
+
+inline unsigned bucketOf(uint32_t x) {
+  return ((x >> 28) == 15 ? 4096u : 0u) | ((x >> 20) & 0xFF) << 4 | ((x >> 4) & 0xF);
+}
+
 }  // namespace armasm
