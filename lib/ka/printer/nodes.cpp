@@ -683,6 +683,7 @@ void Printer::fieldList(const ast::FieldList* fields, bool isStruct) {
         for (; extraTabs > 0; extraTabs--) ws(sep);
       }
     }
+    linePtr_ = nullptr;
   } else {
     int line = 0;
     for (size_t i = 0; i < list.size(); i++) {
@@ -697,6 +698,7 @@ void Printer::fieldList(const ast::FieldList* fields, bool isStruct) {
         expr(f->Type);
       }
     }
+    linePtr_ = nullptr;
   }
   ws(unindent);
   ws(formfeed);
@@ -1026,6 +1028,7 @@ void Printer::stmtList(const std::vector<ast::Stmt*>& list, int nindent, bool ne
     }
     i++;
   }
+  linePtr_ = nullptr;
   if (nindent > 0) ws(unindent);
 }
 
@@ -1399,6 +1402,7 @@ void Printer::genDecl(const ast::GenDecl* d) {
             spec(s, static_cast<int>(n), false);
           }
         }
+        linePtr_ = nullptr;
       } else {
         for (size_t i = 0; i < n; i++) {
           const ast::Spec* s = d->Specs[i];
@@ -1407,6 +1411,7 @@ void Printer::genDecl(const ast::GenDecl* d) {
           // A lone value spec in a group prints as if ungrouped.
           spec(s, s->kind == ast::Kind::ValueSpec ? 1 : static_cast<int>(n), false);
         }
+        linePtr_ = nullptr;
       }
       ws(unindent);
       ws(formfeed);

@@ -232,6 +232,7 @@ void Printer::badText(std::string_view s) {
 }
 
 void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
+  if (dead_) return;
   SrcPos next = pos_;
   bool wroteNewline = false, droppedFF = false;
   flush(next, lastTok_, &wroteNewline, &droppedFF);
