@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -64,40 +66,64 @@ struct FuncData {
   int64_t Offset = 0;
 };
 
+// A package's records live in its arena, which is released as a whole;
+// own<T> owns one record there and runs only its destructor.
+template <typename T>
+struct arenaDelete {
+  void operator()(T* p) const { p->~T(); }
+};
+template <typename T>
+using own = std::unique_ptr<T, arenaDelete<T>>;
+
 struct Func {
+  explicit Func(std::pmr::memory_resource* mr = std::pmr::get_default_resource())
+      : Var(mr), PCData(mr), FuncData(mr), File(mr) {}
+
   int32_t Args = 0;
   int32_t Frame = 0;
   bool Leaf = false;
   bool NoSplit = false;
-  std::vector<kaobj::Var> Var;
+  std::pmr::vector<kaobj::Var> Var;
   kaobj::Data PCSP;
   kaobj::Data PCFile;
   kaobj::Data PCLine;
-  std::vector<kaobj::Data> PCData;
-  std::vector<kaobj::FuncData> FuncData;
-  std::vector<std::string> File;
+  std::pmr::vector<kaobj::Data> PCData;
+  std::pmr::vector<kaobj::FuncData> FuncData;
+  std::pmr::vector<std::string> File;
 };
 
 struct Sym {
+  explicit Sym(std::pmr::memory_resource* mr = std::pmr::get_default_resource()) : Reloc(mr) {}
+
   SymID ID;
   SymKind Kind = static_cast<SymKind>(0);
   bool DupOK = false;
   int32_t Size = 0;
   SymID Type;
   kaobj::Data Data;
-  std::vector<kaobj::Reloc> Reloc;
-  std::unique_ptr<kaobj::Func> Func;  // only for STEXT
+  std::pmr::vector<kaobj::Reloc> Reloc;
+  own<kaobj::Func> Func;  // only for STEXT
 
   std::string String() const { return ID.String(); }
 };
 
 struct Package {
+  // Declared first, so it is released after everything that lives in it.
+  std::pmr::monotonic_buffer_resource arena;
+
   std::string ImportPath;
   std::vector<std::string> Imports;
   std::vector<SymID> SymRefs;  // reference table of the object read last
-  std::vector<std::unique_ptr<Sym>> Syms;
+  std::vector<own<Sym>> Syms;
   int32_t MaxVersion = 0;  // objects parsed; the version of the last one's statics
   std::string Arch;
+
+  // make creates a record in the arena.
+  template <typename T>
+  own<T> make() {
+    void* p = arena.allocate(sizeof(T), alignof(T));
+    return own<T>(new (p) T(&arena));
+  }
 };
 
 extern const errors::Error errCorruptArchive;  // "corrupt archive"

@@ -113,7 +113,7 @@ errors::Error objReader::parseObject(std::string_view prefix) {
 }
 
 errors::Error objReader::parseSym() {
-  auto s = std::make_unique<Sym>();
+  own<Sym> s = p->make<Sym>();
   s->Kind = static_cast<SymKind>(readInt());
   s->ID = readSymID();
   s->DupOK = (readInt() & 1) != 0;
@@ -143,12 +143,13 @@ errors::Error objReader::parseSym() {
 }
 
 errors::Error objReader::parseFunc(Sym& s) {
-  auto fn = std::make_unique<Func>();
+  own<Func> fn = p->make<Func>();
   fn->Args = readInt();
   fn->Frame = readInt();
   fn->Leaf = (readInt() & 1) != 0;
   fn->NoSplit = readInt() != 0;
   int32_t nvar = readCount(4);
+  fn->Var.reserve(static_cast<size_t>(nvar < 64 ? nvar : 64));
   for (int32_t i = 0; i < nvar; i++) {
     Var& v = fn->Var.emplace_back();
     v.Name = readSymID().Name;
@@ -161,11 +162,13 @@ errors::Error objReader::parseFunc(Sym& s) {
   fn->PCFile = readData();
   fn->PCLine = readData();
   int32_t npcdata = readCount(1);
+  fn->PCData.reserve(static_cast<size_t>(npcdata < 64 ? npcdata : 64));
   for (int32_t i = 0; i < npcdata; i++) {
     fn->PCData.push_back(readData());
     if (err) return err;
   }
   int32_t nfuncdata = readCount(2);
+  fn->FuncData.reserve(static_cast<size_t>(nfuncdata < 64 ? nfuncdata : 64));
   for (int32_t i = 0; i < nfuncdata; i++) {
     fn->FuncData.push_back(FuncData{readSymID(), 0});
     if (err) return err;
@@ -175,6 +178,7 @@ errors::Error objReader::parseFunc(Sym& s) {
     if (err) return err;
   }
   int32_t nfile = readCount(1);
+  fn->File.reserve(static_cast<size_t>(nfile < 64 ? nfile : 64));
   for (int32_t i = 0; i < nfile && !err; i++) fn->File.push_back(readSymID().Name);
   if (err) return err;
   s.Func = std::move(fn);

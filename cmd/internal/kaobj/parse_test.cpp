@@ -135,7 +135,7 @@ TEST(Parse, SymbolsRelocationsAndFunctions) {
   ASSERT_EQ(fn.FuncData.size(), 2u);
   EXPECT_EQ(fn.FuncData[1].Sym, (SymID{"gclocals.2", 0}));
   EXPECT_EQ(fn.FuncData[1].Offset, 8);
-  EXPECT_EQ(fn.File, (std::vector<std::string>{"main.ka"}));
+  EXPECT_EQ(std::vector<std::string>(fn.File.begin(), fn.File.end()), (std::vector<std::string>{"main.ka"}));
 
   const Sym& s = *p.Syms[1];
   EXPECT_EQ(s.ID, (SymID{"%22%22.counter", 1}));

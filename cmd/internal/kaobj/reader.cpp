@@ -57,6 +57,31 @@ errors::Error objReader::readFull(void* dst, size_t n) {
 }
 
 int32_t objReader::readInt() {
+  // Most integers are read whole from the buffer; the general loop below
+  // handles the buffer's end, the region's end and every error.
+  if (!err && w_ - r_ >= 10 && limit - offset >= 10) {
+    uint64_t u = 0;
+    const uint8_t* p = buf_ + r_;
+    size_t n = 0;
+    for (unsigned shift = 0; n < 10; shift += 7) {
+      uint8_t c = p[n++];
+      u |= static_cast<uint64_t>(c & 0x7F) << shift;
+      if ((c & 0x80) == 0) {
+        r_ += n;
+        offset += static_cast<int64_t>(n);
+        int64_t v = static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1);
+        if (v < INT32_MIN || v > INT32_MAX) {
+          error(errCorruptObject);
+          return 0;
+        }
+        return static_cast<int32_t>(v);
+      }
+    }
+    r_ += n;
+    offset += static_cast<int64_t>(n);
+    error(errCorruptObject);
+    return 0;
+  }
   uint64_t u = 0;
   for (unsigned shift = 0;; shift += 7) {
     if (shift >= 64) {

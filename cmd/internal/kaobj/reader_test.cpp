@@ -17,12 +17,16 @@ struct intResult {
   int64_t offset;
 };
 
+// readIntFrom reads one integer from b, after a first byte that fills the
+// reader's buffer.
 intResult readIntFrom(const std::string& b) {
-  BytesInput in(b.data(), b.size());
+  std::string in1 = "#" + b;
+  BytesInput in(in1.data(), in1.size());
   Package p;
   objReader r(in, &p);
+  r.readByte();
   int32_t v = r.readInt();
-  return {v, r.err ? r.err.message() : "", r.offset};
+  return {v, r.err ? r.err.message() : "", r.offset - 1};
 }
 
 TEST(Reader, ReadInt) {
@@ -50,10 +54,15 @@ TEST(Reader, ReadInt) {
       {"", 0, "unexpected EOF", 0},
   };
   for (const auto& c : cases) {
-    intResult got = readIntFrom(c.bytes);
-    EXPECT_EQ(got.value, c.want) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(got.err, c.err) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(got.offset, c.consumed) << testing::PrintToString(c.bytes);
+    // With bytes behind it the integer is decoded straight from the
+    // buffer; alone it is read byte by byte. Both must agree.
+    bool ends = std::string(c.err) == "unexpected EOF";
+    for (const std::string& input : {c.bytes, c.bytes + std::string(ends ? 0 : 16, '\x7f')}) {
+      intResult got = readIntFrom(input);
+      EXPECT_EQ(got.value, c.want) << testing::PrintToString(input);
+      EXPECT_EQ(got.err, c.err) << testing::PrintToString(input);
+      EXPECT_EQ(got.offset, c.consumed) << testing::PrintToString(input);
+    }
   }
 }
 

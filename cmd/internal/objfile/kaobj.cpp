@@ -2,7 +2,9 @@
 // are not linked, so a symbol's address is the position of its contents in
 // the file, and every symbol that relocations refer to but the file does
 // not define is listed as undefined.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 #include <utility>
@@ -67,25 +69,38 @@ char32_t kindCode(kaobj::SymKind k) {
 
 // idSet is the set of SymIDs symbols() has listed: open addressing over
 // pointers into the parsed package, which outlives it. Listing a large
-// archive inserts every symbol and every relocation target, so this is
-// kept flat and hashed once per entry.
+// archive looks up every symbol and every relocation target, mostly in a
+// table far larger than the caches, so callers hash ahead and prefetch.
 class idSet {
  public:
   explicit idSet(size_t expected) {
     size_t cap = 16;
-    while (cap < expected * 2) cap <<= 1;
+    while (cap < expected + expected / 2) cap <<= 1;
     slots_.assign(cap, slot{});
   }
 
-  // insert adds id and reports whether it was new.
-  bool insert(const kaobj::SymID& id) {
-    uint64_t h = hash(id);
+  static uint64_t hash(const kaobj::SymID& id) {
+    // FNV-1a over the name, then the version.
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : id.Name) h = (h ^ c) * 1099511628211ull;
+    h = (h ^ static_cast<uint32_t>(id.Version)) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+
+  void prefetch(uint64_t h) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(&slots_[static_cast<size_t>(h) & (slots_.size() - 1)]);
+#endif
+  }
+
+  // insert adds id, whose hash is h, and reports whether it was new.
+  bool insert(const kaobj::SymID& id, uint64_t h) {
     size_t mask = slots_.size() - 1;
     for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
       slot& s = slots_[i];
       if (!s.id) {
         s = {h, &id};
-        if (++count_ * 2 > slots_.size()) grow();
+        if (++count_ * 4 > slots_.size() * 3) grow();
         return true;
       }
       if (s.hash == h && s.id->Version == id.Version && s.id->Name == id.Name) return false;
@@ -97,14 +112,6 @@ class idSet {
     uint64_t hash = 0;
     const kaobj::SymID* id = nullptr;
   };
-
-  static uint64_t hash(const kaobj::SymID& id) {
-    // FNV-1a over the name, then the version.
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : id.Name) h = (h ^ c) * 1099511628211ull;
-    h = (h ^ static_cast<uint32_t>(id.Version)) * 1099511628211ull;
-    return h ^ (h >> 29);
-  }
 
   void grow() {
     std::vector<slot> old;
@@ -122,6 +129,9 @@ class idSet {
   std::vector<slot> slots_;
   size_t count_ = 0;
 };
+
+// How far ahead of its insertion an entry's slot is prefetched.
+constexpr size_t prefetchDistance = 8;
 
 const errors::Error errNoPcln = errors::New("pcln not available in ka object file");
 const errors::Error errNoDwarf = errors::New("no DWARF data in ka object file");
@@ -160,36 +170,58 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   // whether U or u, is decided as if the defined symbols were listed first.
   const auto& syms = kaobj_->Syms;
   idSet seen(syms.size() + stringers_.size() / 4);
-  for (const auto& s : syms) seen.insert(s->ID);
-  std::vector<Sym> out;
-  out.reserve(syms.size());
-  for (const auto& s : syms) {
-    for (const kaobj::Reloc& r : s->Reloc) {
-      if (!seen.insert(r.Sym)) continue;
-      Sym sym;
-      sym.Name = kaobjName(r.Sym);
-      sym.Code = s->ID.Version != 0 ? U'u' : U'U';
-      out.push_back(std::move(sym));
-    }
-  }
+
+  // One pass over the symbols lists them and enters them in the set; the
+  // symbol a few places ahead is fetched, and its slot, while this one is
+  // handled.
+  std::vector<Sym> defined(syms.size());
+  std::vector<uint64_t> relocHashes;
+  relocHashes.reserve(stringers_.size());
+  uint64_t ahead = syms.empty() ? 0 : idSet::hash(syms[0]->ID);
   size_t k = 0;
-  for (const auto& s : syms) {
-    Sym& sym = out.emplace_back();
-    sym.Name = kaobjName(s->ID);
-    sym.Addr = static_cast<uint64_t>(s->Data.Offset);
-    sym.Size = s->Size;
-    sym.Code = kindCode(s->Kind);
-    if (s->ID.Version != 0) sym.Code = localCode(sym.Code);
-    sym.Type = s->Type.Name;
-    sym.Relocs.reserve(s->Reloc.size());
-    for (const kaobj::Reloc& r : s->Reloc) {
+  for (size_t i = 0; i < syms.size(); i++) {
+#if defined(__GNUC__)
+    if (i + 2 * prefetchDistance < syms.size()) __builtin_prefetch(syms[i + 2 * prefetchDistance].get());
+#endif
+    uint64_t h = ahead;
+    if (i + 1 < syms.size()) {
+      ahead = idSet::hash(syms[i + 1]->ID);
+      seen.prefetch(ahead);
+    }
+    const kaobj::Sym& s = *syms[i];
+    seen.insert(s.ID, h);
+    Sym& sym = defined[i];
+    sym.Name = kaobjName(s.ID);
+    sym.Addr = static_cast<uint64_t>(s.Data.Offset);
+    sym.Size = s.Size;
+    sym.Code = kindCode(s.Kind);
+    if (s.ID.Version != 0) sym.Code = localCode(sym.Code);
+    sym.Type = s.Type.Name;
+    sym.Relocs.reserve(s.Reloc.size());
+    for (const kaobj::Reloc& r : s.Reloc) {
       Reloc rel;
-      rel.Addr = static_cast<uint64_t>(s->Data.Offset + static_cast<int64_t>(r.Offset));
+      rel.Addr = static_cast<uint64_t>(s.Data.Offset + static_cast<int64_t>(r.Offset));
       rel.Size = static_cast<uint64_t>(static_cast<int64_t>(r.Size));
       rel.Stringer = &stringers_[k++];
       sym.Relocs.push_back(rel);
+      relocHashes.push_back(idSet::hash(r.Sym));
     }
   }
+
+  std::vector<Sym> out;
+  size_t n = 0;
+  for (const auto& s : syms) {
+    for (const kaobj::Reloc& r : s->Reloc) {
+      if (n + prefetchDistance < relocHashes.size()) seen.prefetch(relocHashes[n + prefetchDistance]);
+      if (!seen.insert(r.Sym, relocHashes[n++])) continue;
+      Sym& sym = out.emplace_back();
+      sym.Name = kaobjName(r.Sym);
+      sym.Code = s->ID.Version != 0 ? U'u' : U'U';
+    }
+  }
+  if (out.empty()) return defined;
+  out.reserve(out.size() + defined.size());
+  std::move(defined.begin(), defined.end(), std::back_inserter(out));
   return out;
 }
 
