@@ -4,6 +4,7 @@
 // not express (implicit operands, prefix meanings and validity).
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "arch/x86/x86asm/inst.h"
 #include "arch/x86/x86asm/tables.h"
@@ -32,57 +33,57 @@ byteIndex buildByteIndex() {
   byteIndex ix;
   ix.slot.fill(-1);
   int used = 0;
-  // Walk the program from the root, finding every reachable dtIfByte.
-  std::array<bool, decoderLen> seen{};
-  std::array<uint16_t, decoderLen> stack{};
-  int sp = 0;
-  stack[sp++] = 1;
-  while (sp > 0) {
-    int pc = stack[--sp];
-    while (pc > 0 && pc < decoderLen && !seen[pc]) {
-      seen[pc] = true;
-      uint16_t x = decoder[pc];
-      int next = -1;  // the node that follows in the chain, if any
-      switch (x) {
-        case dtIfByte: {
-          int n = decoder[pc + 1];
-          for (int i = 0; i < n; i++) stack[sp++] = decoder[pc + 2 + 2 * i + 1];
-          if (n >= 8 && used < static_cast<int>(ix.tables.size())) {
-            auto& t = ix.tables[used];
-            t.fill(0xFFFF);
-            for (int i = n - 1; i >= 0; i--) {
-              t[decoder[pc + 2 + 2 * i] & 0xFF] = decoder[pc + 2 + 2 * i + 1];
-            }
-            ix.slot[pc] = static_cast<int16_t>(used++);
+  // Walk the program from the root, finding every reachable dtIfByte. Runs
+  // once at start-up, so it may allocate.
+  std::vector<bool> seen(decoderLen);
+  std::vector<int> stack;
+  auto visit = [&](int target) {
+    if (target > 0 && target < decoderLen && !seen[target]) {
+      seen[target] = true;
+      stack.push_back(target);
+    }
+  };
+  visit(1);
+  while (!stack.empty()) {
+    int pc = stack.back();
+    stack.pop_back();
+    switch (decoder[pc]) {
+      case dtIfByte: {
+        int n = decoder[pc + 1];
+        for (int i = 0; i < n; i++) visit(decoder[pc + 2 + 2 * i + 1]);
+        if (n >= 8 && used < static_cast<int>(ix.tables.size())) {
+          auto& t = ix.tables[used];
+          t.fill(0xFFFF);
+          for (int i = n - 1; i >= 0; i--) {
+            t[decoder[pc + 2 + 2 * i] & 0xFF] = decoder[pc + 2 + 2 * i + 1];
           }
-          next = pc + 2 + 2 * n;
-          break;
+          ix.slot[pc] = static_cast<int16_t>(used++);
         }
-        case dtJump:
-          next = decoder[pc + 1];
-          break;
-        case dtIfRegField:
-          for (int i = 1; i <= 8; i++) stack[sp++] = decoder[pc + i];
-          break;
-        case dtIfPrefix: {
-          int n = decoder[pc + 1];
-          for (int i = 0; i < n; i++) stack[sp++] = decoder[pc + 2 + 2 * i + 1];
-          break;
-        }
-        case dtIfMode64:
-        case dtIfMem:
-          stack[sp++] = decoder[pc + 1];
-          stack[sp++] = decoder[pc + 2];
-          break;
-        case dtIfDataSize:
-        case dtIfAddrSize:
-          for (int i = 1; i <= 3; i++) stack[sp++] = decoder[pc + i];
-          break;
-        default:
-          break;  // chains end in dtMatch or dtFail; nothing to index there
+        visit(pc + 2 + 2 * n);  // the no-match node
+        break;
       }
-      if (sp > decoderLen - 300) break;
-      pc = next;
+      case dtJump:
+        visit(decoder[pc + 1]);
+        break;
+      case dtIfRegField:
+        for (int i = 1; i <= 8; i++) visit(decoder[pc + i]);
+        break;
+      case dtIfPrefix: {
+        int n = decoder[pc + 1];
+        for (int i = 0; i < n; i++) visit(decoder[pc + 2 + 2 * i + 1]);
+        break;
+      }
+      case dtIfMode64:
+      case dtIfMem:
+        visit(decoder[pc + 1]);
+        visit(decoder[pc + 2]);
+        break;
+      case dtIfDataSize:
+      case dtIfAddrSize:
+        for (int i = 1; i <= 3; i++) visit(decoder[pc + i]);
+        break;
+      default:
+        break;  // chains hold no dtIfByte
     }
   }
   return ix;
