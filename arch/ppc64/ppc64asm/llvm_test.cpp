@@ -233,7 +233,9 @@ class LLVMDiff : public testing::Test {
   void SetUp() override {
     for (const char* tool : {"llvm-mc", "clang", "llvm-objcopy"})
       if (!have(tool)) GTEST_SKIP() << tool << " not found";
-    dir_ = fs::temp_directory_path() / ("ppc64asm-llvm-" + std::to_string(std::random_device()()));
+    dir_ = fs::temp_directory_path() /
+           ("ppc64asm-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(std::random_device()()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
