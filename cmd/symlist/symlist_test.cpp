@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -27,7 +28,9 @@ std::string slurp(const std::string& path) {
 // Runs the built command in the fixture folder, so file names are short.
 // With merged set, standard error goes to the same place as the listing.
 result run(const std::string& args, bool merged = false) {
-  std::string out = testing::TempDir() + "symlist-out", err = testing::TempDir() + "symlist-err";
+  // Tests run in parallel processes: the names carry this one's number.
+  std::string base = testing::TempDir() + "symlist-" + std::to_string(getpid());
+  std::string out = base + "-out", err = base + "-err";
   std::string cmd = "cd '" + kData + "' && '" KA_BIN_DIR "/symlist' " + args + " >'" + out + "' " +
                     (merged ? "2>&1" : "2>'" + err + "'");
   int rc = std::system(cmd.c_str());

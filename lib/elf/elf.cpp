@@ -34,8 +34,9 @@ struct cursor {
 errors::Result<std::string> stringAt(const std::vector<uint8_t>& table, uint64_t off) {
   if (off >= table.size()) {
     if (off == 0) return std::string();  // empty table, empty name
-    return errors::New(fmt::Sprintf("bad ELF file: string offset %llu beyond table of %zu bytes",
-                                    static_cast<unsigned long long>(off), table.size()));
+    return errors::New(fmt::Sprintf("bad ELF file: string offset %llu beyond table of %llu bytes",
+                                    static_cast<unsigned long long>(off),
+                                    static_cast<unsigned long long>(table.size())));
   }
   const char* start = reinterpret_cast<const char*>(table.data() + off);
   size_t max = table.size() - static_cast<size_t>(off);
@@ -171,7 +172,7 @@ errors::Error File::readSections() {
     if (i == 0) continue;  // the null section's fields hold the counts above
     if (s.Type != SHT_NOBITS && (s.Offset > size_ || s.Size > size_ - s.Offset))
       return formatError(shoff_ + i * shentsize_,
-                         fmt::Sprintf("section %zu contents beyond end of file", i));
+                         fmt::Sprintf("section %u contents beyond end of file", static_cast<unsigned>(i)));
   }
   sections_[0] = Section{};
 

@@ -3,6 +3,7 @@
 // loadable segment.
 #include <memory>
 
+#include "cmd/internal/objfile/elf.h"
 #include "cmd/internal/objfile/openers.h"
 #include "lib/elf/elf.h"
 
@@ -42,7 +43,7 @@ char32_t elfCode(const elf::File& f, const elf::Symbol& s) {
 
 class elfFile : public rawFile {
  public:
-  elfFile(std::unique_ptr<fileReaderAt> r, std::unique_ptr<elf::File> f)
+  elfFile(std::unique_ptr<io::ReaderAt> r, std::unique_ptr<elf::File> f)
       : r_(std::move(r)), elf_(std::move(f)) {}
 
   errors::Result<std::vector<Sym>> symbols() override {
@@ -104,19 +105,22 @@ class elfFile : public rawFile {
   errors::Result<::dwarf::Data> dwarf() override { return elf_->DWARF(); }
 
  private:
-  std::unique_ptr<fileReaderAt> r_;
+  std::unique_ptr<io::ReaderAt> r_;
   std::unique_ptr<elf::File> elf_;
 };
 
 }  // namespace
 
+errors::Result<std::unique_ptr<rawFile>> newElfFile(std::unique_ptr<io::ReaderAt> r, uint64_t size) {
+  auto parsed = elf::File::NewFile(*r, size);
+  if (parsed.err) return parsed.err;
+  return std::unique_ptr<rawFile>(new elfFile(std::move(r), std::move(parsed.value)));
+}
+
 errors::Result<std::unique_ptr<rawFile>> openElf(io::File& f) {
   auto size = f.Size();
   if (size.err) return size.err;
-  auto r = std::make_unique<fileReaderAt>(f);
-  auto parsed = elf::File::NewFile(*r, static_cast<uint64_t>(size.value));
-  if (parsed.err) return parsed.err;
-  return std::unique_ptr<rawFile>(new elfFile(std::move(r), std::move(parsed.value)));
+  return newElfFile(std::make_unique<fileReaderAt>(f), static_cast<uint64_t>(size.value));
 }
 
 }  // namespace objfile
