@@ -158,6 +158,7 @@ errors::Result<std::vector<std::string>> ReadDirNames(const std::string& dir) {
 namespace {
 
 std::string join(const std::string& dir, const std::string& name) {
+  if (dir == ".") return name;
   if (!dir.empty() && (dir.back() == '/'
 #ifdef _WIN32
                        || dir.back() == '\\'

@@ -66,7 +66,7 @@ extern const errors::Error SkipDir;
 // Walk visits root and then, depth first, every entry below it, the
 // entries of a directory in lexical order. Symbolic links are not
 // followed, so a root that is a link is one entry. Paths are root joined
-// with the names below it by "/".
+// with the names below it by "/" (the names alone below a root of ".").
 errors::Error Walk(const std::string& root, const WalkFunc& fn);
 
 // TempDir is the directory for temporary files.

@@ -116,6 +116,18 @@ TEST_F(OsTest, WalkOrderAndLinks) {
   seen.clear();
   ASSERT_FALSE(os::Walk(path("dirlink"), rec));
   EXPECT_EQ(seen, (std::vector<std::string>{"dirlink@"}));
+
+  // Below ".", paths are the plain names.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(path("d/B").c_str()), 0);
+  std::vector<std::string> paths;
+  os::Walk(".", [&](const std::string& p, const os::FileInfo*, const errors::Error&) {
+    paths.push_back(p);
+    return errors::Error();
+  });
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(paths, (std::vector<std::string>{".", "z"}));
 }
 
 TEST_F(OsTest, WalkReportsProblems) {

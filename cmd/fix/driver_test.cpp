@@ -1,0 +1,280 @@
+// The command through the built program: files, directories, standard
+// input, messages, diffs and exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/os/os.h"
+
+namespace {
+
+struct result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+}
+
+std::string shellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+class FixCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto t = os::CreateTemp("", "fix-test");
+    ASSERT_FALSE(t.err);
+    dir_ = t.value->Name();
+    t.value->Close();
+    os::Remove(dir_);
+    ASSERT_EQ(::mkdir(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir_ + "/.tmp").c_str(), 0755), 0);
+  }
+  void TearDown() override { std::system(("rm -rf " + shellQuote(dir_)).c_str()); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void put(const std::string& name, const std::string& data) { spit(path(name), data); }
+  std::string get(const std::string& name) const { return slurp(path(name)); }
+  void mkdir(const std::string& name) { ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0); }
+
+  // run starts the program in the test directory, with the given standard
+  // input, temporary directory .tmp and, when prefix is set, a shell
+  // prelude (to change PATH or limits).
+  result run(const std::vector<std::string>& args, const std::string& input = "", const std::string& prefix = "") {
+    spit(path(".in"), input);
+    std::string cmd = "cd " + shellQuote(dir_) + " && " + prefix + " TMPDIR=" + shellQuote(path(".tmp")) + " " +
+                      shellQuote(std::string(KA_BIN_DIR) + "/fix");
+    for (const std::string& a : args) cmd += " " + shellQuote(a);
+    cmd += " <.in >.out 2>.err";
+    int rc = std::system(("bash -c " + shellQuote(cmd)).c_str());
+    result r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = get(".out");
+    r.err = get(".err");
+    return r;
+  }
+
+  bool tmpEmpty() { return os::ReadDirNames(path(".tmp")).value.empty(); }
+
+  std::string dir_;
+};
+
+const char* const usage =
+    "usage: ka tool fix [-diff] [-r fixname,...] [-force fixname,...] [path ...]\n"
+    "  -diff\n"
+    "    \tdisplay diffs instead of rewriting files\n"
+    "  -force string\n"
+    "    \tforce these fixes to run even if the code looks updated\n"
+    "  -r string\n"
+    "    \trestrict the rewrites to this comma-separated list\n"
+    "\n"
+    "Available rewrites are:\n"
+    "\n"
+    "context (disabled)\n"
+    "\tChange imports of ka.dev/x/net/context to context\n"
+    "\n"
+    "katypes\n"
+    "\tChange imports of ka.dev/x/tools/ka/{exact,types} to ka/{constant,types}\n"
+    "\n"
+    "netipv6zone\n"
+    "\tAdapt element key to IPAddr, UDPAddr or TCPAddr composite literals.\n"
+    "\t\n"
+    "\thttps://review.ka.dev/c/1186\n"
+    "\n"
+    "printerconfig\n"
+    "\tAdd element keys to Config composite literals.\n";
+
+const char* const netOld = "package p\n\nimport \"net\"\n\nvar a = net.TCPAddr{ip, port}\n";
+const char* const netNew = "package p\n\nimport \"net\"\n\nvar a = net.TCPAddr{IP: ip, Port: port}\n";
+const char* const clean = "package p\n\nvar a = 1\n";
+
+// A file that every fix changes, context included when forced.
+const char* const allOld =
+    "package p\n\nimport (\n\t\"ka.dev/x/net/context\"\n\t\"ka/printer\"\n\t\"net\"\n)\n\n"
+    "var a = net.TCPAddr{ip, port}\n\nvar c = printer.Config{m, 8}\n\nvar _ context.Context\n";
+
+TEST_F(FixCommand, Usage) {
+  for (const char* arg : {"-h", "-help", "--help"}) {
+    result r = run({arg});
+    EXPECT_EQ(r.status, 2) << arg;
+    EXPECT_EQ(r.err, usage) << arg;
+    EXPECT_EQ(r.out, "");
+  }
+  result r = run({"-nosuch"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, std::string("flag provided but not defined: -nosuch\n") + usage);
+  r = run({"-r"});
+  EXPECT_EQ(r.err, std::string("flag needs an argument: -r\n") + usage);
+}
+
+TEST_F(FixCommand, StandardInput) {
+  result r = run({}, netOld);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, netNew);
+  EXPECT_EQ(r.err, "standard input: fixed netipv6zone\n");
+
+  // Nothing to fix: nothing at all on standard output.
+  r = run({}, clean);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+
+  r = run({}, "package p\n\nvar = 1\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("standard input:3:5: ", 0), 0u) << r.err;
+}
+
+TEST_F(FixCommand, RewritesOnlyChangedFiles) {
+  put("a.ka", netOld);
+  put("b.ka", clean);
+  struct utimbuf old = {1000000000, 1000000000};
+  ASSERT_EQ(::utime(path("b.ka").c_str(), &old), 0);
+
+  result r = run({"a.ka", "b.ka"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "a.ka: fixed netipv6zone\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(get("a.ka"), netNew);
+  EXPECT_EQ(get("b.ka"), clean);
+  struct stat st;
+  ASSERT_EQ(::stat(path("b.ka").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+  EXPECT_TRUE(tmpEmpty());
+}
+
+TEST_F(FixCommand, SelectionAndMessageOrder) {
+  struct {
+    std::vector<std::string> flags;
+    const char* message;
+  } cases[] = {
+      {{}, "a.ka: fixed netipv6zone printerconfig\n"},
+      {{"-force", "context"}, "a.ka: fixed netipv6zone printerconfig context\n"},
+      {{"-r", "printerconfig,netipv6zone"}, "a.ka: fixed netipv6zone printerconfig\n"},
+      {{"-r", "context"}, ""},
+      {{"-r=context", "--force=context"}, "a.ka: fixed context\n"},
+      {{"-r", "katypes, netipv6zone"}, ""},
+      {{"-r", ""}, "a.ka: fixed netipv6zone printerconfig\n"},
+  };
+  for (const auto& c : cases) {
+    put("a.ka", allOld);
+    std::vector<std::string> args = c.flags;
+    args.push_back("a.ka");
+    result r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.message) << args[0];
+  }
+  put("a.ka", allOld);
+  run({"-force", "context", "a.ka"});
+  EXPECT_EQ(get("a.ka"),
+            "package p\n\nimport (\n\t\"context\"\n\t\"ka/printer\"\n\t\"net\"\n)\n\n"
+            "var a = net.TCPAddr{IP: ip, Port: port}\n\nvar c = printer.Config{Mode: m, Tabwidth: 8}\n\n"
+            "var _ context.Context\n");
+}
+
+TEST_F(FixCommand, Diff) {
+  put("a.ka", netOld);
+  result r = run({"-diff", "a.ka"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "a.ka: fixed netipv6zone\n");
+  EXPECT_EQ(get("a.ka"), netOld);
+  ASSERT_EQ(r.out.rfind("diff a.ka fixed/a.ka\n--- ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n-var a = net.TCPAddr{ip, port}\n+var a = net.TCPAddr{IP: ip, Port: port}\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(path(".tmp/ka-fix")), std::string::npos) << r.out;
+  EXPECT_TRUE(tmpEmpty());
+
+  r = run({"-diff"}, netOld);
+  EXPECT_EQ(r.err, "standard input: fixed netipv6zone\n");
+  EXPECT_EQ(r.out.rfind("diff standard input fixed/standard input\n--- ", 0), 0u) << r.out;
+}
+
+TEST_F(FixCommand, DiffWithoutTheProgram) {
+  put("a.ka", netOld);
+  put("b.ka", netOld);
+  result r = run({"-diff", "a.ka", "b.ka"}, "", "PATH=/nonexistent");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "a.ka: fixed netipv6zone\ncomputing diff: exec diff: executable file not found in the search path\n"
+            "b.ka: fixed netipv6zone\ncomputing diff: exec diff: executable file not found in the search path\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(get("a.ka"), netOld);
+  EXPECT_TRUE(tmpEmpty());
+}
+
+TEST_F(FixCommand, DirectoryWalk) {
+  mkdir("d");
+  mkdir("d/.hid");
+  mkdir("d/sub");
+  for (const char* name : {"d/a.ka", "d/.b.ka", "d/c.txt", "d/.hid/d.ka", "d/sub/e.ka", "x.txt"}) put(name, netOld);
+  ASSERT_EQ(::symlink("sub", path("d/zlink").c_str()), 0);
+
+  result r = run({"d", "x.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "d/.hid/d.ka: fixed netipv6zone\nd/a.ka: fixed netipv6zone\nd/sub/e.ka: fixed netipv6zone\n"
+            "x.txt: fixed netipv6zone\n");
+  EXPECT_EQ(get("d/.b.ka"), netOld);
+  EXPECT_EQ(get("d/c.txt"), netOld);
+  EXPECT_EQ(get("d/.hid/d.ka"), netNew);
+  EXPECT_EQ(get("x.txt"), netNew);
+}
+
+TEST_F(FixCommand, ErrorsDoNotStopTheRun) {
+  put("bad.ka", "package p\n\nvar = 1\n\nvar = 2\n");
+  put("good.ka", netOld);
+  result r = run({"nope.ka", "bad.ka", "good.ka"});
+  EXPECT_EQ(r.status, 2);
+  std::istringstream lines(r.err);
+  std::string line;
+  std::vector<std::string> got;
+  while (std::getline(lines, line)) got.push_back(line);
+  ASSERT_EQ(got.size(), 4u) << r.err;
+  EXPECT_EQ(got[0], "stat nope.ka: no such file or directory");
+  EXPECT_EQ(got[1].rfind("bad.ka:3:5: ", 0), 0u) << got[1];
+  EXPECT_EQ(got[2].rfind("bad.ka:5:5: ", 0), 0u) << got[2];
+  EXPECT_EQ(got[3], "good.ka: fixed netipv6zone");
+  EXPECT_EQ(get("bad.ka"), "package p\n\nvar = 1\n\nvar = 2\n");
+  EXPECT_EQ(get("good.ka"), netNew);
+}
+
+// A write cut short (here by the file-size limit, as a full disk would)
+// leaves the old contents in place and is reported.
+TEST_F(FixCommand, FailedWriteKeepsTheOldContents) {
+  // The old text fits under the limit of 1024 bytes, the new one does not.
+  std::string pad = "// " + std::string(1016 - std::string(netOld).size(), 'x') + "\n";
+  std::string old = pad + netOld;
+  ASSERT_EQ(old.size(), 1020u);
+  put("a.ka", old);
+  put("b.ka", netOld);
+  result r = run({"a.ka", "b.ka"}, "", "trap '' XFSZ; ulimit -f 1;");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "a.ka: fixed netipv6zone\nwrite a.ka: file too large\nb.ka: fixed netipv6zone\n");
+  EXPECT_EQ(get("a.ka"), old);
+  EXPECT_EQ(get("b.ka"), netNew);
+  EXPECT_TRUE(tmpEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The fixer: named, dated rewrites of Ka source files that use library
+// interfaces which have since changed, the walker and helpers they are
+// built from, and the command that runs them over files.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "lib/errors/errors.h"
+#include "lib/ka/ast/ast.h"
+#include "lib/ka/token/position.h"
+#include "lib/os/os.h"
+
+namespace fix {
+
+// ---------------------------------------------------------------------------
+// Registry
+
+// fix is one rewrite: its name on the command line, the day it was added
+// (yyyy-mm-dd, the sort key of the date order), the function that applies
+// it and reports whether it changed anything, its description for the
+// usage text, and whether it runs only when forced.
+struct fix {
+  std::string name;
+  std::string date;
+  bool (*f)(ast::File* file) = nullptr;
+  std::string desc;
+  bool disabled = false;
+};
+
+// fixes is the registry, filled at start-up.
+extern std::vector<fix> fixes;
+
+// registerFix appends a copy of f to the registry.
+void registerFix(const fix& f);
+
+// The two orders of the registry; both compare bytewise.
+struct byName {
+  bool operator()(const fix& a, const fix& b) const { return a.name < b.name; }
+};
+struct byDate {
+  bool operator()(const fix& a, const fix& b) const { return a.date < b.date; }
+};
+
+// A set of fix names from -r or -force; absent when the flag was empty.
+struct nameSet {
+  bool present = false;
+  std::set<std::string, std::less<>> names;
+
+  bool contains(std::string_view name) const { return present && names.count(name) != 0; }
+};
+
+// makeNameSet splits text at every comma; every piece, blanks and empty
+// pieces included, is a name.
+nameSet makeNameSet(std::string_view text);
+
+// selected tells whether f runs under the sets of -r and -force.
+bool selected(const fix& f, const nameSet& allowed, const nameSet& force);
+
+// usageText is the usage message, given the flag listing. It sorts the
+// registry by name.
+std::string usageText(const std::string& flagListing);
+
+// registerAll registers the fixes of this program, in their fixed order.
+void registerAll();
+
+// extLibHost is the host under which the extended libraries lived.
+inline constexpr std::string_view extLibHost = "ka.dev";
+
+// ---------------------------------------------------------------------------
+// Walker
+
+// A list of nodes, as the walker hands it out (the list itself; a pointer
+// to the vector is a slot holding the list).
+template <typename T>
+struct List {
+  std::vector<T*>* v;
+};
+
+// item is what the walker hands to its callbacks: nothing, a node, a slot
+// holding a node (of a class or of one node kind), a list, or a slot
+// holding a list. A callback given a slot may store another node in it.
+using item = std::variant<std::monostate, ast::Node*,
+                          // slots of a node class
+                          ast::Expr**, ast::Stmt**, ast::Spec**, ast::Decl**,
+                          // slots of one node kind
+                          ast::BlockStmt**, ast::CallExpr**, ast::FieldList**, ast::FuncType**, ast::Ident**,
+                          ast::BasicLit**,
+                          // lists
+                          List<ast::Decl>, List<ast::Expr>, List<ast::Ident>, List<ast::Spec>, List<ast::Stmt>,
+                          // slots holding lists
+                          std::vector<ast::Decl*>*, std::vector<ast::Expr*>*, std::vector<ast::Ident*>*,
+                          std::vector<ast::Spec*>*, std::vector<ast::Stmt*>*>;
+
+using visitor = std::function<void(const item&)>;
+
+// walkBeforeAfter calls before(x), walks everything below x, then calls
+// after(x). Children held in slots are handed over as their slots.
+void walkBeforeAfter(const item& x, const visitor& before, const visitor& after);
+// walk visits every item below x after its children.
+void walk(const item& x, const visitor& visit);
+// nop does nothing.
+void nop(const item& x);
+
+// nodeOf is the node an item is, or null when it is not a node.
+inline ast::Node* nodeOf(const item& x) {
+  const auto* n = std::get_if<ast::Node*>(&x);
+  return n ? *n : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers for imports and names
+
+// importPath is the spec's path unquoted, or empty when it does not unquote.
+std::string importPath(const ast::ImportSpec* spec);
+// importSpec is the first import of path, or null.
+ast::ImportSpec* importSpec(ast::File* file, std::string_view path);
+// imports tells whether the file imports path.
+bool imports(ast::File* file, std::string_view path);
+// rewriteImport points every import of oldPath at newPath.
+bool rewriteImport(ast::File* file, std::string_view oldPath, std::string_view newPath);
+// isUnresolvedName tells whether e is an identifier name not declared in
+// the file.
+bool isUnresolvedName(const ast::Expr* e, std::string_view name);
+// renameTop renames the top-level name old to new in the imports, the
+// top-level declarations and every use; true if anything matched (also a
+// rename to the same text, so renameTop(f, n, n) tells whether n is used).
+bool renameTop(ast::File* file, std::string_view old, std::string_view new_);
+
+// ---------------------------------------------------------------------------
+// The fixes
+
+bool ctxfix(ast::File* file);
+bool katypes(ast::File* file);
+bool fixKaTypes(ast::File* file);
+bool fixKaExact(ast::File* file);
+bool netipv6zone(ast::File* file);
+bool printerconfig(ast::File* file);
+
+extern const fix contextFix;
+extern const fix katypesFix;
+extern const fix netipv6zoneFix;
+extern const fix printerconfigFix;
+
+// ---------------------------------------------------------------------------
+// External diff
+
+// diff runs the system's diff program in unified mode over b1 (the old
+// text) and b2 (the new one) and returns its output.
+errors::Result<std::string> diff(std::string_view b1, std::string_view b2);
+
+// ---------------------------------------------------------------------------
+// The command
+
+// The run's state: the position table, the flag values, the selection and
+// the exit status.
+extern token::FileSet* fset;
+extern std::string allowedRewrites;
+extern std::string forceRewrites;
+extern bool doDiff;
+extern nameSet allowed;
+extern nameSet force;
+extern int exitCode;
+
+// run is the command: it parses args (without the program name), runs the
+// fixes over standard input or the paths, and returns the exit status.
+int run(const std::vector<std::string>& args);
+
+errors::Error processFile(const std::string& filename, bool useStdin);
+errors::Result<std::string> kafmtFile(const ast::File& file);
+void report(const errors::Error& err);
+void walkDir(const std::string& path);
+errors::Error visitFile(const std::string& path, const os::FileInfo* info, const errors::Error& err);
+bool isKaFile(const os::FileInfo& info);
+
+}  // namespace fix

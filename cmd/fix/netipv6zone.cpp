@@ -1,0 +1,64 @@
+// netipv6zone: the address records of the net package gained a zone field,
+// so their unkeyed literals no longer compile; key the IP and the port,
+// dropping a zero port.
+#include <string>
+
+#include "cmd/fix/fix.h"
+
+namespace fix {
+
+const fix netipv6zoneFix = {
+    "netipv6zone",
+    "2012-11-26",
+    netipv6zone,
+    "Adapt element key to IPAddr, UDPAddr or TCPAddr composite literals.\n"
+    "\n"
+    "https://review.ka.dev/c/1186\n",
+    false,
+};
+
+namespace {
+
+ast::KeyValueExpr* keyed(ast::File* file, const char* key, ast::Expr* value) {
+  auto* kv = file->New<ast::KeyValueExpr>();
+  kv->Key = ast::NewIdent(file, key);
+  kv->Value = value;
+  return kv;
+}
+
+bool isAddrRecord(const std::string& name) { return name == "IPAddr" || name == "UDPAddr" || name == "TCPAddr"; }
+
+}  // namespace
+
+bool netipv6zone(ast::File* file) {
+  if (!imports(file, "net")) return false;
+  bool fixed = false;
+  walk(item(static_cast<ast::Node*>(file)), [&](const item& x) {
+    auto* lit = ast::As<ast::CompositeLit>(nodeOf(x));
+    if (lit == nullptr) return;
+    auto* sel = ast::As<ast::SelectorExpr>(lit->Type);
+    if (sel == nullptr || !isUnresolvedName(sel->X, "net") || sel->Sel == nullptr || !isAddrRecord(sel->Sel->Name)) {
+      return;
+    }
+    size_t n = lit->Elts.size();
+    for (size_t i = 0; i < n; i++) {
+      // After a removal the later positions hold nothing to change.
+      ast::Expr* e = i < lit->Elts.size() ? lit->Elts[i] : nullptr;
+      if (ast::As<ast::KeyValueExpr>(e) != nullptr) break;
+      if (i == 0) {
+        lit->Elts[0] = keyed(file, "IP", e);
+      } else if (i == 1) {
+        auto* port = ast::As<ast::BasicLit>(e);
+        if (port != nullptr && port->Value == "0") {
+          lit->Elts.erase(lit->Elts.begin() + 1);
+        } else {
+          lit->Elts[1] = keyed(file, "Port", e);
+        }
+      }
+      fixed = true;
+    }
+  });
+  return fixed;
+}
+
+}  // namespace fix

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cmd/fix/fix.h"
+
+namespace fix {
+namespace {
+
+// describe names an item for a trace: node kinds (identifiers with their
+// name), slots by what they hold, lists by their element class.
+std::string describe(const item& x) {
+  struct {
+    std::string operator()(std::monostate) const { return "nil"; }
+    std::string operator()(ast::Node* n) const {
+      if (auto* id = ast::As<ast::Ident>(n)) return id->Name;
+      return std::string(ast::KindName(n->kind));
+    }
+    std::string operator()(ast::Expr**) const { return "&Expr"; }
+    std::string operator()(ast::Stmt**) const { return "&Stmt"; }
+    std::string operator()(ast::Spec**) const { return "&Spec"; }
+    std::string operator()(ast::Decl**) const { return "&Decl"; }
+    std::string operator()(ast::BlockStmt**) const { return "&Block"; }
+    std::string operator()(ast::CallExpr**) const { return "&Call"; }
+    std::string operator()(ast::FieldList**) const { return "&FieldList"; }
+    std::string operator()(ast::FuncType**) const { return "&FuncType"; }
+    std::string operator()(ast::Ident**) const { return "&Ident"; }
+    std::string operator()(ast::BasicLit**) const { return "&BasicLit"; }
+    std::string operator()(List<ast::Decl>) const { return "[]Decl"; }
+    std::string operator()(List<ast::Expr>) const { return "[]Expr"; }
+    std::string operator()(List<ast::Ident>) const { return "[]Ident"; }
+    std::string operator()(List<ast::Spec>) const { return "[]Spec"; }
+    std::string operator()(List<ast::Stmt>) const { return "[]Stmt"; }
+    std::string operator()(std::vector<ast::Decl*>*) const { return "&[]Decl"; }
+    std::string operator()(std::vector<ast::Expr*>*) const { return "&[]Expr"; }
+    std::string operator()(std::vector<ast::Ident*>*) const { return "&[]Ident"; }
+    std::string operator()(std::vector<ast::Spec*>*) const { return "&[]Spec"; }
+    std::string operator()(std::vector<ast::Stmt*>*) const { return "&[]Stmt"; }
+  } d;
+  return std::visit(d, x);
+}
+
+// Only the nodes a post-order walk meets, identifiers by name.
+std::vector<std::string> nodes(ast::Node* root) {
+  std::vector<std::string> seen;
+  walk(item(root), [&](const item& x) {
+    if (nodeOf(x) != nullptr) seen.push_back(describe(x));
+  });
+  return seen;
+}
+
+struct Tree {
+  ast::File file;
+
+  ast::Ident* id(const char* name) { return ast::NewIdent(&file, name); }
+  ast::BlockStmt* block(std::vector<ast::Stmt*> list = {}) {
+    auto* b = file.New<ast::BlockStmt>();
+    b->List = std::move(list);
+    return b;
+  }
+  ast::ExprStmt* stmt(ast::Expr* x) {
+    auto* s = file.New<ast::ExprStmt>();
+    s->X = x;
+    return s;
+  }
+  ast::FuncType* sig() {
+    auto* t = file.New<ast::FuncType>();
+    t->Params = file.New<ast::FieldList>();
+    return t;
+  }
+};
+
+TEST(Walk, IfWithoutElseSeesTheEmptyElseSlot) {
+  Tree t;
+  auto* s = t.file.New<ast::IfStmt>();
+  s->Cond = t.id("c");
+  s->Body = t.block();
+  std::vector<std::string> trace;
+  walkBeforeAfter(
+      item(static_cast<ast::Node*>(s)), [&](const item& x) { trace.push_back("+" + describe(x)); },
+      [&](const item& x) { trace.push_back("-" + describe(x)); });
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "+IfStmt",    "+&Stmt",   "+nil",      "-nil",    "-&Stmt",     // init
+                       "+&Expr",     "+c",       "-c",        "-&Expr",                // condition
+                       "+&Block",    "+BlockStmt", "+&[]Stmt", "+[]Stmt", "-[]Stmt", "-&[]Stmt",
+                       "-BlockStmt", "-&Block",                                      // body
+                       "+&Stmt",     "+nil",     "-nil",      "-&Stmt",               // else
+                       "-IfStmt"}));
+}
+
+TEST(Walk, ChildrenAndTheirOrder) {
+  Tree t;
+  // func (r T) m(p P) R { x[lo:hi:max]; pkg.Name }
+  auto* recv = t.file.New<ast::Field>();
+  recv->Names = {t.id("r")};
+  recv->Type = t.id("T");
+  auto* method = t.file.New<ast::FuncDecl>();
+  method->Recv = t.file.New<ast::FieldList>();
+  method->Recv->List = {recv};
+  method->Name = t.id("m");
+  method->Type = t.sig();
+  auto* param = t.file.New<ast::Field>();
+  param->Names = {t.id("p")};
+  param->Type = t.id("P");
+  method->Type->Params->List = {param};
+  method->Type->Results = t.file.New<ast::FieldList>();
+  auto* result = t.file.New<ast::Field>();
+  result->Type = t.id("R");
+  method->Type->Results->List = {result};
+  auto* slice = t.file.New<ast::SliceExpr>();
+  slice->X = t.id("x");
+  slice->Low = t.id("lo");
+  slice->High = t.id("hi");
+  slice->Max = t.id("max");
+  slice->Slice3 = true;
+  auto* sel = t.file.New<ast::SelectorExpr>();
+  sel->X = t.id("pkg");
+  sel->Sel = t.id("Name");
+  method->Body = t.block({t.stmt(slice), t.stmt(sel)});
+  // func f() {}: no receiver, no results, no body.
+  auto* plain = t.file.New<ast::FuncDecl>();
+  plain->Name = t.id("f");
+  plain->Type = t.sig();
+  t.file.Name = t.id("main");
+  t.file.Decls = {method, plain};
+
+  EXPECT_EQ(nodes(&t.file), (std::vector<std::string>{
+                                "r", "T", "Field", "FieldList",                            // receiver
+                                "p", "P", "Field", "FieldList", "R", "Field", "FieldList", "FuncType",
+                                "x", "lo", "hi", "SliceExpr", "ExprStmt",                  // never max
+                                "pkg", "SelectorExpr", "ExprStmt", "BlockStmt", "FuncDecl",  // never Name
+                                "FieldList", "FuncType", "FuncDecl", "File"}));
+}
+
+TEST(Walk, FieldWithoutTagAndCompositeWithoutType) {
+  Tree t;
+  auto* f = t.file.New<ast::Field>();
+  f->Names = {t.id("a")};
+  f->Type = t.id("int");
+  std::vector<std::string> trace;
+  walk(item(static_cast<ast::Node*>(f)), [&](const item& x) { trace.push_back(describe(x)); });
+  EXPECT_EQ(trace, (std::vector<std::string>{"a", "&Ident", "[]Ident", "&[]Ident", "int", "&Expr", "nil",
+                                             "&BasicLit", "Field"}));
+
+  auto* lit = t.file.New<ast::CompositeLit>();
+  lit->Elts = {t.id("e")};
+  trace.clear();
+  walk(item(static_cast<ast::Node*>(lit)), [&](const item& x) { trace.push_back(describe(x)); });
+  EXPECT_EQ(trace, (std::vector<std::string>{"nil", "&Expr", "e", "&Expr", "[]Expr", "&[]Expr", "CompositeLit"}));
+}
+
+TEST(Walk, ReplacementThroughSlots) {
+  Tree t;
+  auto* call = t.file.New<ast::CallExpr>();
+  call->Fun = t.id("old");
+  call->Args = {t.id("a1"), t.id("a2")};
+
+  // Replaced before: the new node is walked, the old one is not.
+  std::vector<std::string> seen;
+  walkBeforeAfter(
+      item(static_cast<ast::Node*>(call)),
+      [&](const item& x) {
+        if (auto* s = std::get_if<ast::Expr**>(&x); s && ast::As<ast::Ident>(**s) && ast::As<ast::Ident>(**s)->Name == "old") {
+          auto* p = t.file.New<ast::ParenExpr>();
+          p->X = t.id("new");
+          **s = p;
+        }
+      },
+      [&](const item& x) {
+        if (nodeOf(x)) seen.push_back(describe(x));
+      });
+  EXPECT_EQ(seen, (std::vector<std::string>{"new", "ParenExpr", "a1", "a2", "CallExpr"}));
+
+  // Replaced after: kept in the tree, not walked. Shrinking a list while it
+  // is walked must not reach past its end.
+  seen.clear();
+  walk(item(static_cast<ast::Node*>(call)), [&](const item& x) {
+    if (auto* s = std::get_if<ast::Expr**>(&x); s && ast::As<ast::Ident>(**s) && ast::As<ast::Ident>(**s)->Name == "a1") {
+      call->Args.pop_back();
+      **s = t.id("b1");
+    }
+    if (nodeOf(x)) seen.push_back(describe(x));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"new", "ParenExpr", "a1", "CallExpr"}));
+  ASSERT_EQ(call->Args.size(), 1u);
+  EXPECT_EQ(ast::As<ast::Ident>(call->Args[0])->Name, "b1");
+}
+
+TEST(WalkDeathTest, UnknownKindIsAnInternalError) {
+  struct Strange : ast::Expr {
+    Strange() : ast::Expr(static_cast<ast::Kind>(200)) {}
+  } strange;
+  EXPECT_DEATH(walk(item(static_cast<ast::Node*>(&strange)), nop), "unexpected type .* in walkBeforeAfter");
+}
+
+}  // namespace
+}  // namespace fix

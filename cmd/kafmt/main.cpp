@@ -1,0 +1,15 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cmd/kafmt/kafmt.h"
+#include "lib/os/stdio.h"
+
+int main(int argc, char** argv) {
+  os::BinaryStdio();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int status = kafmt::run(args);
+  std::fflush(stdout);
+  std::exit(status);
+}
