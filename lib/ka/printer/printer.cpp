@@ -300,13 +300,16 @@ void Printer::writeString(SrcPos pos, std::string_view s, bool isLit) {
       opaque.push_back({begin, out.size()});
     }
   }
+  // Only literals and comments can hold line breaks.
   int nlines = 0;
   size_t li = 0;
-  for (size_t i = 0; i < s.size(); i++) {
-    if (s[i] == '\n' || s[i] == '\f') {
-      nlines++;
-      li = i;
-      endAlignment_ = true;
+  if (isLit) {
+    for (size_t i = 0; i < s.size(); i++) {
+      if (s[i] == '\n' || s[i] == '\f') {
+        nlines++;
+        li = i;
+        endAlignment_ = true;
+      }
     }
   }
   int len = static_cast<int>(s.size());
@@ -321,7 +324,9 @@ void Printer::writeString(SrcPos pos, std::string_view s, bool isLit) {
     pos_.column += len;
     out_.column += len;
   }
-  last_ = pos_;
+  last_.offset = pos_.offset;
+  last_.line = pos_.line;
+  last_.column = pos_.column;
   if (raw_ && (nlines > 0 || out.size() > limit_)) dead_ = true;
 }
 
