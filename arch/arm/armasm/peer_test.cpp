@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -167,8 +168,50 @@ std::string fmtBytes(uint32_t w) {
   return buf;
 }
 
+// registersOf lists the general, single and double registers a text names,
+// in order, in one spelling.
+std::vector<std::string> registersOf(const std::string& text) {
+  std::string t;
+  for (char c : text) t += char(std::tolower(static_cast<unsigned char>(c)));
+  // A PC-relative branch target is an offset, not a register.
+  for (const char* rel : {"pc+0x", "pc-0x"})
+    for (size_t i; (i = t.find(rel)) != std::string::npos;) t.replace(i, 2, "#");
+  static const std::map<std::string, std::string> alias = {
+      {"sp", "r13"}, {"lr", "r14"}, {"pc", "r15"}, {"sb", "r9"},
+      {"sl", "r10"}, {"fp", "r11"}, {"ip", "r12"}};
+  std::vector<std::string> regs;
+  for (size_t i = 0; i < t.size();) {
+    if (!std::isalpha(static_cast<unsigned char>(t[i]))) {
+      i++;
+      continue;
+    }
+    size_t j = i;
+    while (j < t.size() && (std::isalnum(static_cast<unsigned char>(t[j])) || t[j] == '_')) j++;
+    std::string w = t.substr(i, j - i);
+    bool prev = i > 0 && (std::isalnum(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == '#');
+    i = j;
+    if (prev) continue;
+    if (auto a = alias.find(w); a != alias.end()) w = a->second;
+    if (w.size() >= 2 && (w[0] == 'r' || w[0] == 's' || w[0] == 'd') &&
+        std::all_of(w.begin() + 1, w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      regs.push_back(w);
+  }
+  return regs;
+}
+
+// oddPair tells a doubleword transfer whose first register is odd; the
+// architecture leaves those unpredictable and the two decoders name the
+// second register differently.
+bool oddPair(const Inst& inst) {
+  Op g = Op(inst.Op & ~15u);
+  if (g != LDRD_EQ && g != STRD_EQ && g != LDREXD_EQ && g != STREXD_EQ) return false;
+  uint32_t rt = g == STREXD_EQ ? inst.Enc & 15 : (inst.Enc >> 12) & 15;
+  return rt & 1;
+}
+
 struct tally {
   int covered = 0, agree = 0, onlyPeer = 0, differ = 0, peerRejects = 0, bothReject = 0;
+  int regsDiffer = 0;
   std::vector<std::string> examples;
 
   void add(uint32_t w, const peerInst& peer) {
@@ -191,6 +234,13 @@ struct tally {
            peer.operands);
     } else {
       agree++;
+      std::string ours = r.value.String();
+      if (!oddPair(r.value) && registersOf(ours.substr(ours.find(' ') + 1)) !=
+                                   registersOf(peer.operands)) {
+        regsDiffer++;
+        note(std::string(hex) + ": registers of " + ours + " vs " + peer.mnemonic + " " +
+             peer.operands);
+      }
     }
   }
   void note(std::string s) {
@@ -246,6 +296,7 @@ TEST_F(Peer, CompiledCode) {
               words.size(), t.covered, 100 * t.rate());
   EXPECT_GE(t.rate(), 0.999) << t.report();
   EXPECT_EQ(t.differ, 0) << t.report();
+  EXPECT_EQ(t.regsDiffer, 0) << t.report();
 }
 
 // Random words: where both decode, the operation must be the same; whether
@@ -263,6 +314,7 @@ TEST_F(Peer, RandomWords) {
               "%d decoded only here, %d rejected by both\n",
               words.size(), t.covered, 100 * t.rate(), t.peerRejects, t.bothReject);
   EXPECT_EQ(t.differ, 0) << t.report();
+  EXPECT_EQ(t.regsDiffer, 0) << t.report();
   EXPECT_GE(t.rate(), 0.99) << t.report();
 }
 
