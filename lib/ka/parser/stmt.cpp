@@ -1,6 +1,4 @@
 // Statements.
-#include <cstdio>
-
 #include "lib/ka/parser/parser_impl.h"
 
 namespace parser {
@@ -239,6 +237,7 @@ void Parser::parseIfHeader(ast::Stmt** init, ast::Expr** cond) {
 }
 
 ast::IfStmt* Parser::parseIfStmt() {
+  NestGuard guard(this);  // else-if chains recurse here directly
   ast::IfStmt* s = make<ast::IfStmt>();
   s->If = expect(token::IF);
   openScope();
