@@ -24,8 +24,15 @@ using kaobjtest::Ref;
 using kaobjtest::RelocDesc;
 using kaobjtest::SymDesc;
 
+// tempPath names a file of the running test, so tests run side by side
+// never share one.
+std::string tempPath(const std::string& name) {
+  const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+  return testing::TempDir() + "kaobj_" + t->test_suite_name() + "_" + t->name() + "_" + name;
+}
+
 std::string writeTemp(const std::string& name, const std::string& bytes) {
-  std::string path = testing::TempDir() + "kaobj_adapter_" + name;
+  std::string path = tempPath(name);
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
@@ -230,13 +237,13 @@ std::string slurp(const std::string& path) {
 bool runSymlist(const std::string& env, const std::string& args, run* r) {
   std::string bin = std::string(KA_BIN_DIR) + "/symlist";
   if (!std::ifstream(bin)) return false;
-  std::string dir = testing::TempDir();
-  std::string cmd = env + " '" + bin + "' " + args + " >'" + dir + "symlist.out' 2>'" + dir +
-                    "symlist.err'; echo $? >'" + dir + "symlist.rc'";
+  std::string base = tempPath("symlist");
+  std::string cmd = env + " '" + bin + "' " + args + " >'" + base + ".out' 2>'" + base +
+                    ".err'; echo $? >'" + base + ".rc'";
   if (std::system(cmd.c_str()) != 0) return false;
-  r->out = slurp(dir + "symlist.out");
-  r->err = slurp(dir + "symlist.err");
-  r->status = std::stoi(slurp(dir + "symlist.rc"));
+  r->out = slurp(base + ".out");
+  r->err = slurp(base + ".err");
+  r->status = std::stoi(slurp(base + ".rc"));
   return true;
 }
 
