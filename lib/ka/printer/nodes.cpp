@@ -1438,11 +1438,16 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
     return static_cast<int>(v.size());
   }
   // Memoised: measuring prints the node, which measures its parts in turn.
-  auto& sizes = sh_->sizes;
-  auto it = sizes.find(n);
-  if (it != sizes.end()) return it->second;
-  int size = maxSize + 1;  // assume it does not fit
-  sizes[n] = size;
+  // The slot may move when the table grows during the measuring below, so
+  // it is looked up again to store the result.
+  {
+    SizeTable::Slot& slot = sh_->sizes.find(n);
+    if (slot.key == n) return slot.size;
+    slot.key = n;
+    slot.size = maxSize + 1;  // assume it does not fit
+    sh_->sizes.added();
+  }
+  int size = maxSize + 1;
   if (sh_->pool.size() <= sh_->depth) sh_->pool.push_back(std::make_unique<Printer>(tf_, true, sh_));
   Printer& q = *sh_->pool[sh_->depth];
   sh_->depth++;
@@ -1459,7 +1464,7 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
       if (static_cast<unsigned char>(q.out[i]) < ' ') return size;
     }
     size = static_cast<int>(len);
-    sizes[n] = size;
+    sh_->sizes.find(n).size = size;
   }
   return size;
 }

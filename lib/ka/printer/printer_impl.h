@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "lib/ka/ast/ast.h"
@@ -39,10 +38,51 @@ struct SrcPos {
 
 class Printer;
 
+// Sizes of measured nodes: an open-addressing hash table keyed by node
+// address (measuring is frequent and the table only grows).
+class SizeTable {
+ public:
+  // The slot for n: null key if absent (then fill both fields).
+  struct Slot {
+    const ast::Node* key;
+    int size;
+  };
+  Slot& find(const ast::Node* n) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash(n) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.key == n) return s;
+      if (s.key == nullptr) return s;
+    }
+  }
+  // Records that the slot last returned empty now holds a key.
+  void added() { count_++; }
+
+ private:
+  static size_t hash(const ast::Node* n) {
+    auto v = reinterpret_cast<uintptr_t>(n);
+    return static_cast<size_t>((v >> 3) * 0x9E3779B97F4A7C15ull >> 16);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() < 1024 ? 1024 : slots_.size() * 2, Slot{nullptr, 0});
+    old.swap(slots_);
+    size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.key == nullptr) continue;
+      size_t i = hash(s.key) & mask;
+      while (slots_[i].key != nullptr) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
 // State shared by a printer and the printers it starts to measure nodes.
 struct Shared {
   // Measured sizes of nodes printed on one line.
-  std::unordered_map<const ast::Node*, int> sizes;
+  SizeTable sizes;
   // Line at the start of every 32-byte block of the file, for fast
   // position look-ups; built on first use.
   std::vector<int> blockLine;
