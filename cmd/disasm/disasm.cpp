@@ -61,8 +61,15 @@ int listFile(const std::string& name, const std::string& archFlag, const std::st
   objfile::File& f = *opened.value;
   std::string arch = archFlag;
   if (arch.empty()) arch = f.KAARCH();
-  if (arch.empty()) arch = obj::KAARCH;
+  // A file that does not tell its architecture is taken to be of the
+  // toolchain's target architecture, when that is set.
+  if (arch.empty()) arch = obj::envOr("KAARCH", "");
   decoder d = findDecoder(arch, plain);
+  if (arch.empty()) {
+    o.err += fmt::Sprintf("disasm: %s: unknown architecture\n", name.c_str());
+    f.Close();
+    return 1;
+  }
   if (d.fn == nullptr) {
     o.err += fmt::Sprintf("disasm: %s: no decoder for architecture \"%s\"\n", name.c_str(),
                           arch.c_str());
@@ -217,7 +224,6 @@ std::pair<std::string, uint64_t> symbolTable::lookup(uint64_t addr) const {
 }
 
 int run(const std::vector<std::string>& args, Output& o) {
-  obj::Init();
   flag::FlagSet fs("disasm", flag::ErrorHandling::ContinueOnError);
   fs.SetOutput([&o](std::string_view s) { o.err += s; });
   fs.Usage = [&o, &fs] {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cmd/disasm/disasm.h"
+#include "lib/os/exec.h"
 #include "lib/os/os.h"
 
 namespace disasm {
@@ -121,6 +122,33 @@ TEST(Disasm, ObjectFile) {
 
   r = runArgs({"-plain", "-s", "sum", sample});
   EXPECT_NE(r.o.out.find("0x20\t1eff2fe1\tBX LR\n"), std::string::npos) << r.o.out;
+}
+
+// A file of an architecture the library does not know is an error, unless
+// the toolchain's target architecture says what to decode.
+TEST(Disasm, UnknownArchitecture) {
+  auto cc = os::LookPath("clang");
+  if (cc.err) GTEST_SKIP() << "clang not found";
+  auto t = os::CreateTemp("", "disasmrv");
+  ASSERT_FALSE(t.err);
+  std::string obj = t.value->Name();
+  t.value->Close();
+  std::string src = std::string(KA_SOURCE_DIR) + "/samples/disasm/sample.c";
+  os::Output c = os::CombinedOutput(cc.value, {"--target=riscv32", "-c", src, "-o", obj});
+  if (c.err) {
+    os::Remove(obj);
+    GTEST_SKIP() << "no RISC-V target: " << c.out;
+  }
+  result r;
+  if (!os::LookupEnv("KAARCH")) {
+    r = runArgs({obj});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.o.err.find("unknown architecture"), std::string::npos) << r.o.err;
+  }
+  r = runArgs({"-arch", "arm", "-s", "^sum$", obj});  // decodes, if not sensibly
+  EXPECT_EQ(r.status, 0) << r.o.err;
+  EXPECT_EQ(r.o.out.rfind("TEXT sum(SB)\n", 0), 0u) << r.o.out;
+  os::Remove(obj);
 }
 
 TEST(Disasm, SymbolLookup) {
