@@ -24,6 +24,9 @@ bool fixKaTypes(ast::File* file) { return rewriteImport(file, std::string(extLib
 bool fixKaExact(ast::File* file) {
   const std::string oldPath = std::string(extLibHost) + "/x/tools/ka/exact";
 
+  // Only a file that imports the old package has a spec for the walk to
+  // find; most files do not, and need no walk.
+  if (!imports(file, oldPath)) return false;
   ast::ImportSpec* found = nullptr;
   walk(item(static_cast<ast::Node*>(file)), [&](const item& x) {
     if (found != nullptr) return;

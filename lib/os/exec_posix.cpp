@@ -32,8 +32,7 @@ errors::Result<std::string> LookPath(const std::string& file) {
   for (;;) {
     size_t end = path.find(':', start);
     std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (dir.empty()) dir = ".";
-    std::string cand = dir + "/" + file;
+    std::string cand = (dir.empty() ? std::string(".") : dir) + "/" + file;
     if (isExecutable(cand)) return cand;
     if (end == std::string::npos) break;
     start = end + 1;
