@@ -153,6 +153,8 @@ std::vector<peerInst> parseListing(const std::string& listing) {
 }
 
 struct tally {
+  int outside = 0;  // instructions whose operation is not one of ours
+  int known = 0;    // known differences, left out
   int compared = 0;
   int lenAgree = 0;
   int opAgree = 0;
@@ -218,10 +220,17 @@ bool knownDifference(std::span<const uint8_t> src, int mode, const std::string& 
 void compare(const std::string& code, const std::vector<peerInst>& peer, int mode, tally& t) {
   for (const peerInst& p : peer) {
     std::string want = ourName(p.mnemonic, p.text);
-    if (want.empty() || p.off >= code.size()) continue;
+    if (p.off >= code.size()) continue;
+    if (want.empty()) {
+      t.outside++;
+      continue;
+    }
     auto src = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(code.data()) + p.off,
                                         code.size() - p.off);
-    if (knownDifference(src, mode, want)) continue;
+    if (knownDifference(src, mode, want)) {
+      t.known++;
+      continue;
+    }
     auto r = Decode(src, mode);
     std::string ours = r.value.Op != 0 ? opNames[r.value.Op] : "?";
     // The peer prints indirect far calls and jumps like near ones.
@@ -280,8 +289,9 @@ void expectAgreement(const tally& t, const std::string& what, double lenRate, do
   ASSERT_GT(t.compared, 0) << what;
   double l = static_cast<double>(t.lenAgree) / t.compared;
   double o = static_cast<double>(t.opAgree) / t.compared;
-  std::printf("%s: %d instructions, lengths %.4f%%, operations %.4f%%\n", what.c_str(), t.compared,
-              100 * l, 100 * o);
+  std::printf("%s: %d instructions compared, lengths %.4f%%, operations %.4f%% "
+              "(%d not ours, %d known differences)\n",
+              what.c_str(), t.compared, 100 * l, 100 * o, t.outside, t.known);
   EXPECT_GE(l, lenRate) << t.report(what);
   EXPECT_GE(o, opRate) << t.report(what);
 }
