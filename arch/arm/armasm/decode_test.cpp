@@ -85,6 +85,46 @@ TEST(Decode, FormatTable) {
   EXPECT_EQ(uncond, 22);
 }
 
+// The documented entries stand in the table as documented.
+TEST(Decode, DocumentedFormats) {
+  struct {
+    uint32_t mask, value;
+    int priority;
+    int op;
+    uint64_t opBits;
+    std::array<uint8_t, 4> args;
+  } want[] = {
+      {0x0FE00000, 0x02A00000, 2, ADC_EQ, 0x14011C04, {9, 11, 25}},
+      {0x0FE00090, 0x00A00010, 4, ADC_EQ, 0x14011C04, {9, 11, 15}},
+      {0x0FE00010, 0x00A00000, 2, ADC_EQ, 0x14011C04, {9, 11, 16}},
+      {0x0FF0F000, 0x03700000, 4, CMN_EQ, 0x1C04, {11, 25}},
+      {0x0FF00000, 0x03700000, 3, CMN_EQ, 0x1C04, {11, 25}},
+      {0x0F000000, 0x0A000000, 4, B_EQ, 0x1C04, {36}},
+      {0x0FF000F0, 0x01200070, 4, BKPT_EQ, 0x1C04, {33}},
+      {0xFE000000, 0xFA000000, 4, BLX_EQ + 14, 0, {37}},
+      {0x0F7F0000, 0x051F0000, 4, LDR_EQ, 0x1C04, {9, 40}},
+      {0x0E500010, 0x06100000, 2, LDR_EQ, 0x1C04, {9, 46}},
+      {0x0E500000, 0x04100000, 2, LDR_EQ, 0x1C04, {9, 49}},
+      {0xFF30F000, 0xF510F000, 2, PLD_W, 0x1601, {50}},
+      {0x0FFF0000, 0x08BD0000, 4, POP_EQ, 0x1C04, {58}},
+      {0x0FFF0FFF, 0x049D0004, 4, POP_EQ, 0x1C04, {57}},
+      {0x0FBE0E50, 0x0EBA0A40, 4, VCVT_EQ_F32_FXS16, 0x0801100107011C04, {19, 19, 27}},
+      {0xFFFFFFFF, 0xF7FABCFD, 4, UNDEF, 0, {}},
+  };
+  for (auto& w : want) {
+    int found = 0;
+    for (const instFormat& f : instFormats) {
+      if (f.mask != w.mask || f.value != w.value || f.priority != w.priority) continue;
+      found++;
+      EXPECT_EQ(f.op, w.op) << std::hex << w.value;
+      EXPECT_EQ(f.opBits, w.opBits) << std::hex << w.value;
+      EXPECT_EQ(f.args, w.args) << std::hex << w.value;
+    }
+    EXPECT_EQ(found, 1) << std::hex << w.mask << " " << w.value;
+  }
+  EXPECT_EQ(sizeof instFormats / sizeof instFormats[0], 357u);
+}
+
 TEST(Decode, Operands) {
   struct {
     uint32_t w;
