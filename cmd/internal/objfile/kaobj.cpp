@@ -2,12 +2,10 @@
 // are not linked, so a symbol's address is the position of its contents in
 // the file, and every symbol that relocations refer to but the file does
 // not define is listed as undefined.
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "cmd/internal/kaobj/kaobj.h"
 #include "cmd/internal/objfile/openers.h"
@@ -171,14 +169,11 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   const auto& syms = kaobj_->Syms;
   idSet seen(syms.size() + stringers_.size() / 4);
 
-  // One pass over the symbols lists them and enters them in the set; the
-  // symbol a few places ahead is fetched, and its slot, while this one is
-  // handled.
-  std::vector<Sym> defined(syms.size());
+  // The set is filled with the defined symbols first; the symbol a few
+  // places ahead is fetched, and its slot, while this one is entered.
   std::vector<uint64_t> relocHashes;
   relocHashes.reserve(stringers_.size());
   uint64_t ahead = syms.empty() ? 0 : idSet::hash(syms[0]->ID);
-  size_t k = 0;
   for (size_t i = 0; i < syms.size(); i++) {
 #if defined(__GNUC__)
     if (i + 2 * prefetchDistance < syms.size()) __builtin_prefetch(syms[i + 2 * prefetchDistance].get());
@@ -188,24 +183,8 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
       ahead = idSet::hash(syms[i + 1]->ID);
       seen.prefetch(ahead);
     }
-    const kaobj::Sym& s = *syms[i];
-    seen.insert(s.ID, h);
-    Sym& sym = defined[i];
-    sym.Name = kaobjName(s.ID);
-    sym.Addr = static_cast<uint64_t>(s.Data.Offset);
-    sym.Size = s.Size;
-    sym.Code = kindCode(s.Kind);
-    if (s.ID.Version != 0) sym.Code = localCode(sym.Code);
-    sym.Type = s.Type.Name;
-    sym.Relocs.reserve(s.Reloc.size());
-    for (const kaobj::Reloc& r : s.Reloc) {
-      Reloc rel;
-      rel.Addr = static_cast<uint64_t>(s.Data.Offset + static_cast<int64_t>(r.Offset));
-      rel.Size = static_cast<uint64_t>(static_cast<int64_t>(r.Size));
-      rel.Stringer = &stringers_[k++];
-      sym.Relocs.push_back(rel);
-      relocHashes.push_back(idSet::hash(r.Sym));
-    }
+    seen.insert(syms[i]->ID, h);
+    for (const kaobj::Reloc& r : syms[i]->Reloc) relocHashes.push_back(idSet::hash(r.Sym));
   }
 
   std::vector<Sym> out;
@@ -219,9 +198,26 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
       sym.Code = s->ID.Version != 0 ? U'u' : U'U';
     }
   }
-  if (out.empty()) return defined;
-  out.reserve(out.size() + defined.size());
-  std::move(defined.begin(), defined.end(), std::back_inserter(out));
+
+  out.reserve(out.size() + syms.size());
+  size_t k = 0;
+  for (const auto& s : syms) {
+    Sym& sym = out.emplace_back();
+    sym.Name = kaobjName(s->ID);
+    sym.Addr = static_cast<uint64_t>(s->Data.Offset);
+    sym.Size = s->Size;
+    sym.Code = kindCode(s->Kind);
+    if (s->ID.Version != 0) sym.Code = localCode(sym.Code);
+    sym.Type = s->Type.Name;
+    sym.Relocs.reserve(s->Reloc.size());
+    for (const kaobj::Reloc& r : s->Reloc) {
+      Reloc rel;
+      rel.Addr = static_cast<uint64_t>(s->Data.Offset + static_cast<int64_t>(r.Offset));
+      rel.Size = static_cast<uint64_t>(static_cast<int64_t>(r.Size));
+      rel.Stringer = &stringers_[k++];
+      sym.Relocs.push_back(rel);
+    }
+  }
   return out;
 }
 
