@@ -720,7 +720,7 @@ void Printer::binaryExpr(const ast::BinaryExpr* x, int prec1, int cut, int depth
   expr1(x->X, prec, depth + diffPrec(x->X, prec));
   if (printBlank) ws(blank);
   int xline = pos_.line;  // before the operator, which may end the line
-  int yline = lineFor(x->Y->Pos());
+  int yline = x->Y != nullptr ? lineFor(x->Y->Pos()) : 0;
   setPos(x->OpPos);
   tok(x->Op);
   if (xline != yline && xline > 0 && yline > 0) {
@@ -743,6 +743,7 @@ bool Printer::possibleSelectorExpr(const ast::Expr* e, int prec1, int depth) {
 bool Printer::selectorExpr(const ast::SelectorExpr* x, int depth, bool isMethod) {
   expr1(x->X, token::HighestPrec, depth);
   tok(token::PERIOD);
+  if (x->Sel == nullptr) return false;
   int line = lineFor(x->Sel->Pos());
   if (pos_.valid() && pos_.line < line) {
     ws(indent);
@@ -1343,8 +1344,10 @@ void Printer::spec(const ast::Spec* sp, int n, bool doIndent) {
         expr(s->Name);
         ws(blank);
       }
-      setPos(s->Path->Pos());
-      lit(s->Path, sanitizeImportPath(s->Path));
+      if (s->Path != nullptr) {
+        setPos(s->Path->Pos());
+        lit(s->Path, sanitizeImportPath(s->Path));
+      }
       setPos(s->EndPos);
       break;
     }
