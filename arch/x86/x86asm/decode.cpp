@@ -4,6 +4,7 @@
 // not express (implicit operands, prefix meanings and validity).
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "arch/x86/x86asm/inst.h"
@@ -109,30 +110,47 @@ Reg segmentReg(uint16_t prefix) {
   return Reg{};
 }
 
-bool isStringOp(Op op) {
-  switch (op) {
-    case CMPSB: case CMPSW: case CMPSD: case CMPSQ:
-    case INSB: case INSW: case INSD:
-    case LODSB: case LODSW: case LODSD: case LODSQ:
-    case MOVSB: case MOVSW: case MOVSD: case MOVSQ:
-    case OUTSB: case OUTSW: case OUTSD:
-    case SCASB: case SCASW: case SCASD: case SCASQ:
-    case STOSB: case STOSW: case STOSD: case STOSQ:
-      return true;
-    default:
-      return false;
+// What the rules after a match need to know about an operation.
+enum : uint8_t {
+  opString = 1,     // string instruction with implicit operands
+  opXlat = 2,       // XLATB
+  opHint = 4,       // takes branch hints
+  opBound = 8,      // takes the bounds prefix
+  opLockable = 16,  // LOCK is valid with memory first
+};
+
+constexpr std::array<uint8_t, numOps> makeOpClasses() {
+  std::array<uint8_t, numOps> t{};
+  for (Op op : {CMPSB, CMPSW, CMPSD, CMPSQ, INSB, INSW, INSD, LODSB, LODSW, LODSD, LODSQ,
+                MOVSB, MOVSW, MOVSD, MOVSQ, OUTSB, OUTSW, OUTSD, SCASB, SCASW, SCASD, SCASQ,
+                STOSB, STOSW, STOSD, STOSQ}) {
+    t[op] |= opString;
   }
+  t[XLATB] |= opXlat;
+  for (Op op : {JCXZ, JECXZ, JRCXZ, CALL, JMP, RET}) t[op] |= op == CALL || op == JMP || op == RET ? opBound : opHint;
+  for (Op op : {ADC, ADD, AND, BTC, BTR, BTS, CMPXCHG, CMPXCHG16B, CMPXCHG8B, DEC, INC, NEG, NOT,
+                OR, SBB, SUB, XADD, XCHG, XOR}) {
+    t[op] |= opLockable;
+  }
+  return t;
 }
 
-bool lockable(Op op) {
-  switch (op) {
-    case ADC: case ADD: case AND: case BTC: case BTR: case BTS: case CMPXCHG:
-    case CMPXCHG16B: case CMPXCHG8B: case DEC: case INC: case NEG: case NOT: case OR:
-    case SBB: case SUB: case XADD: case XCHG: case XOR:
-      return true;
-    default:
-      return false;
+const std::array<uint8_t, numOps> opClassesStatic = makeOpClasses();
+
+// Conditional and loop jumps come from the shared tables, so their classes
+// are added once at start-up.
+std::array<uint8_t, numOps> makeJumpClasses() {
+  std::array<uint8_t, numOps> t = opClassesStatic;
+  for (int op = 0; op < numOps; op++) {
+    if (isCondJmp[op]) t[op] |= opHint | opBound;
+    if (isLoop[op]) t[op] |= opHint;
   }
+  return t;
+}
+
+const std::array<uint8_t, numOps>& opClasses() {
+  static const std::array<uint8_t, numOps> t = makeJumpClasses();
+  return t;
 }
 
 // The accumulator named by the last letter of a string operation's name.
@@ -231,7 +249,7 @@ class decoding {
   int narg_ = 0;
 };
 
-bool decoding::readUint(int bytes, uint64_t* v) {
+inline bool decoding::readUint(int bytes, uint64_t* v) {
   if (n_ - pos_ < bytes) return false;
   uint64_t x = 0;
   for (int i = 0; i < bytes; i++) x |= static_cast<uint64_t>(src_[pos_ + i]) << (8 * i);
@@ -447,10 +465,6 @@ decoding::stop decoding::walk() {
   for (;;) {
     if (pc < 0 || pc >= decoderLen) return stop::internal;
     uint16_t x = decoder[pc];
-    if (x == dtIfRegField || x == dtReadModRM) {
-      if (haveModrm_) return stop::internal;
-      if (!readModRM()) return stop::truncated;
-    }
     int next;
     switch (x) {
       case dtFail:
@@ -490,6 +504,8 @@ decoding::stop decoding::walk() {
         break;
       }
       case dtIfRegField:
+        if (haveModrm_) return stop::internal;
+        if (!readModRM()) return stop::truncated;
         next = decoder[pc + 1 + (regop_ & 7)];
         break;
       case dtIfPrefix: {
@@ -599,6 +615,8 @@ decoding::stop decoding::walk() {
         next = pc + 2;
         break;
       case dtReadModRM:
+        if (haveModrm_) return stop::internal;
+        if (!readModRM()) return stop::truncated;
         next = pc + 1;
         break;
       case dtReadIb: {
@@ -609,23 +627,37 @@ decoding::stop decoding::walk() {
         break;
       }
       case dtReadIw:
+        if (!readUint(2, &imm_)) return stop::truncated;
+        next = pc + 1;
+        break;
       case dtReadId:
-      case dtReadIo: {
-        int bytes = x == dtReadIw ? 2 : x == dtReadId ? 4 : 8;
-        if (!readUint(bytes, &imm_)) return stop::truncated;
+        if (!readUint(4, &imm_)) return stop::truncated;
         next = pc + 1;
         break;
-      }
+      case dtReadIo:
+        if (!readUint(8, &imm_)) return stop::truncated;
+        next = pc + 1;
+        break;
       case dtReadCb:
-      case dtReadCw:
-      case dtReadCd:
-      case dtReadCm: {
-        int bytes = x == dtReadCb ? 1 : x == dtReadCw ? 2 : x == dtReadCd ? 4 : addrMode_ / 8;
         immcpos_ = pos_;
-        if (!readUint(bytes, &immc_)) return stop::truncated;
+        if (!readUint(1, &immc_)) return stop::truncated;
         next = pc + 1;
         break;
-      }
+      case dtReadCw:
+        immcpos_ = pos_;
+        if (!readUint(2, &immc_)) return stop::truncated;
+        next = pc + 1;
+        break;
+      case dtReadCd:
+        immcpos_ = pos_;
+        if (!readUint(4, &immc_)) return stop::truncated;
+        next = pc + 1;
+        break;
+      case dtReadCm:
+        immcpos_ = pos_;
+        if (!readUint(addrMode_ / 8, &immc_)) return stop::truncated;
+        next = pc + 1;
+        break;
       case dtReadCp: {
         immcpos_ = pos_;
         uint64_t off, sel;
@@ -655,6 +687,7 @@ decoding::stop decoding::walk() {
 
 void decoding::fixups() {
   Op op = inst_.Op;
+  const std::array<uint8_t, numOps>& classes = opClasses();
   // NOP and PAUSE are forms of XCHG with the accumulator.
   if (op == XCHG && inst_.Opcode >> 24 == 0x90) {
     const Arg& a0 = inst_.Args[0];
@@ -673,8 +706,9 @@ void decoding::fixups() {
   }
 
   // Implicit operands of the string instructions and XLATB.
-  bool stringOp = isStringOp(op);
-  if (stringOp || op == XLATB) {
+  uint8_t cls = classes[op];
+  bool stringOp = cls & opString;
+  if (cls & (opString | opXlat)) {
     Reg si, di, bx;
     switch (addrMode_) {
       case 16: si = SI; di = DI; bx = BX; break;
@@ -739,7 +773,7 @@ void decoding::fixups() {
   if (segIndex_ >= 0 && haveMem_) pfx_[segIndex_] |= PrefixImplicit;
 
   // Branch hints.
-  if (isCondJmp[op] || isLoop[op] || op == JCXZ || op == JECXZ || op == JRCXZ) {
+  if (cls & opHint) {
     for (int i = nprefix_ - 1; i >= 0; i--) {
       uint8_t b = pfx_[i] & 0xFF;
       if (b == 0x2E) {
@@ -754,7 +788,7 @@ void decoding::fixups() {
   }
 
   // Bounds prefix.
-  if (isCondJmp[op] || op == CALL || op == JMP || op == RET) {
+  if (cls & opBound) {
     for (int i = nprefix_ - 1; i >= 0; i--) {
       if ((pfx_[i] & ~PrefixIgnored) == 0xF2) {
         pfx_[i] = PrefixBND;
@@ -766,15 +800,15 @@ void decoding::fixups() {
   // LOCK is valid only on read-modify-write instructions with memory first.
   bool lockValid = false;
   if (lockIndex_ >= 0 && !(pfx_[lockIndex_] & PrefixImplicit)) {
-    if (lockable(op) && isMem(inst_.Args[0])) {
+    if ((cls & opLockable) && isMem(inst_.Args[0])) {
       lockValid = true;
     } else {
       pfx_[lockIndex_] |= PrefixInvalid;
     }
   }
 
-  // Transactional-memory hints.
-  if (isMem(inst_.Args[0])) {
+  // Transactional-memory hints; without an F2 or F3 byte there is nothing to do.
+  if (repIndex_ >= 0 && isMem(inst_.Args[0])) {
     bool hle = lockValid || op == XCHG;
     bool movStore = op == MOV && ((inst_.Opcode >> 24) & 0xFE) == 0x88;
     bool movImm = op == MOV && ((inst_.Opcode >> 24) & 0xFE) == 0xC6;
