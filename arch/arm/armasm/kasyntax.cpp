@@ -3,6 +3,7 @@
 // and loads, stores and register moves as MOVW, MOVB and MOVH.
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "arch/arm/armasm/inst.h"
 #include "arch/arm/armasm/numtext.h"
@@ -102,7 +103,8 @@ std::string plan9Arg(const Inst& inst, uint64_t pc, const SymLookup& lookup, con
 }
 
 std::string KaSyntax(const Inst& inst, uint64_t pc, const SymLookup& lookup, io::ReaderAt* text) {
-  const SymLookup& look = lookup ? lookup : SymLookup(noSymbol);
+  static const SymLookup none = noSymbol;
+  const SymLookup& look = lookup ? lookup : none;
   std::string op = String(inst.Op);
   Op g = group(inst.Op);
 
