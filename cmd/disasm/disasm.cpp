@@ -123,8 +123,8 @@ int listFile(const std::string& name, const std::string& archFlag, const std::st
     o.out += fmt::Sprintf("TEXT %s(SB)\n", s.Name.c_str());
     // The decoder sees the rest of the section, so that it can read the
     // literals a function keeps after its code.
-    std::span<const uint8_t> rest(text.text.data() + (s.Addr - start), size_t(end - s.Addr));
-    listCode(d, rest, s.Addr, lookup, o.out, size_t(stop - s.Addr));
+    std::span<const uint8_t> rest = std::span(text.text).subspan(size_t(s.Addr - start));
+    listCode(d, rest, s.Addr, lookup, o.out, size_t(std::min<uint64_t>(stop - s.Addr, rest.size())));
   }
   return 0;
 }
