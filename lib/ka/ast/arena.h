@@ -31,7 +31,7 @@ class Arena {
     void* p = Allocate(sizeof(T), alignof(T));
     T* obj = ::new (p) T(std::forward<Args>(args)...);
     if constexpr (!std::is_trivially_destructible_v<T>) {
-      dtors_.push_back({obj, [](void* o) { static_cast<T*>(o)->~T(); }});
+      addDtor(obj, [](void* o) { static_cast<T*>(o)->~T(); });
     }
     return obj;
   }
@@ -66,8 +66,11 @@ class Arena {
   }
 
   void Clear() {
-    for (size_t i = dtors_.size(); i > 0; i--) dtors_[i - 1].fn(dtors_[i - 1].obj);
-    dtors_.clear();
+    // Destroy in reverse order of creation; the blocks live in the chunks.
+    for (DtorBlock* b = dtors_; b != nullptr; b = b->prev) {
+      for (int i = b->n; i > 0; i--) b->items[i - 1].fn(b->items[i - 1].obj);
+    }
+    dtors_ = nullptr;
     for (size_t i = chunks_.size(); i > 0; i--) std::free(chunks_[i - 1]);
     chunks_.clear();
     cur_ = end_ = nullptr;
@@ -79,6 +82,24 @@ class Arena {
     void* obj;
     void (*fn)(void*);
   };
+  // The destructors to run, in blocks allocated from the arena itself, so
+  // that registering one never moves the others.
+  struct DtorBlock {
+    static constexpr int kSize = 254;
+    DtorBlock* prev;
+    int n;
+    Dtor items[kSize];
+  };
+
+  void addDtor(void* obj, void (*fn)(void*)) {
+    if (dtors_ == nullptr || dtors_->n == DtorBlock::kSize) {
+      auto* b = static_cast<DtorBlock*>(Allocate(sizeof(DtorBlock), alignof(DtorBlock)));
+      b->prev = dtors_;
+      b->n = 0;
+      dtors_ = b;
+    }
+    dtors_->items[dtors_->n++] = {obj, fn};
+  }
 
   void grow(size_t need) {
     size_t n = next_;
@@ -97,7 +118,7 @@ class Arena {
   size_t next_ = 4096;
   size_t footprint_ = 0;
   std::vector<char*> chunks_;
-  std::vector<Dtor> dtors_;
+  DtorBlock* dtors_ = nullptr;
 };
 
 }  // namespace ast

@@ -15,10 +15,18 @@ Parser::Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::st
   unresolvedMark_.Name = "<unresolved>";
   tree_->Scope = make<ast::Scope>();
   unsigned smode = (mode & ParseComments) != 0 ? unsigned{scanner::ScanComments} : 0u;
+  // Scanner errors skip the one-per-line rule but not the limit: past it
+  // the parse stops, so that no input can pile up errors without bound.
   scanner_.Init(file, src,
-                [this](const token::Position& pos, const std::string& msg) { errors_.Add(pos, msg); },
+                [this](const token::Position& pos, const std::string& msg) {
+                  if ((mode_ & AllErrors) == 0 && errors_.Len() > 10) {
+                    tooManyErrors_ = true;
+                    return;
+                  }
+                  errors_.Add(pos, msg);
+                },
                 smode);
-  next();
+  // The first token is read by the production entered, inside the parse.
 }
 
 // ---------------------------------------------------------------------------
@@ -29,6 +37,7 @@ void Parser::next0() {
   pos_ = t.pos;
   tok_ = t.tok;
   lit_ = t.lit;
+  if (tooManyErrors_) throw bailout{};
 }
 
 ast::Comment* Parser::consumeComment(int* endline) {
@@ -239,8 +248,9 @@ token::Pos Parser::safePos(token::Pos p) const {
 
 void Parser::incNest() {
   if (++nestLev_ > kMaxNestLev) {
-    // Recorded whatever the error limits say: the parse stops here.
-    errors_.Add(file_->PositionFor(pos_, true), "exceeded max nesting depth");
+    // The parse stops here. The message is subject to the usual limits;
+    // when they drop it, an earlier error on its line still fails the parse.
+    error(pos_, "exceeded max nesting depth");
     throw bailout{};
   }
 }
@@ -429,6 +439,7 @@ ast::Decl* Parser::parseDecl(SyncSet sync) {
 }
 
 void Parser::parseFile() {
+  next();
   // A file whose first token already fails to scan is likely no Ka source
   // at all: do not go on.
   if (!errors_.Empty()) return;
@@ -450,6 +461,7 @@ void Parser::parseFile() {
 }
 
 ast::Expr* Parser::parseExprOnly() {
+  next();
   ast::Expr* x = parseRhsOrType();
   // An inserted final semicolon is fine; anything else is not.
   if (tok_ == token::SEMICOLON && lit_ == "\n") next();

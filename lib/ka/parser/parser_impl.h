@@ -196,6 +196,7 @@ class Parser {
   unsigned mode_;
   scanner::Scanner scanner_;
   scanner::ErrorList errors_;
+  bool tooManyErrors_ = false;  // the scanner met an error past the limit
 
   // The current token.
   token::Pos pos_ = token::NoPos;

@@ -396,6 +396,21 @@ TEST(Parser, OneErrorPerLineAndElevenInAll) {
   EXPECT_EQ(all->r.file->Decls.size(), 20u);
 }
 
+TEST(Parser, ScannerErrorsStopAtTheLimitToo) {
+  // Scanner errors are all kept on their line, but they end the parse once
+  // the limit is passed: a file of bad bytes does not pile up errors.
+  std::string junk = "// " + std::string(5000, '\xff') + "\npackage p\n";
+  auto p = parse(junk);
+  const scanner::ErrorList* list = p->r.err.as<scanner::ErrorList>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Len(), 11u);
+  EXPECT_EQ(list->List[0].Msg, "illegal UTF-8 encoding");
+  EXPECT_EQ(p->r.file->Name->Name, "");
+
+  auto all = parse(junk, ParseComments | AllErrors);
+  EXPECT_EQ(all->r.err.as<scanner::ErrorList>()->Len(), 5000u);
+}
+
 TEST(Parser, DeepNestingIsAnErrorNotACrash) {
   auto nested = [](const std::string& open, const std::string& mid, const std::string& close, int n) {
     std::string s;

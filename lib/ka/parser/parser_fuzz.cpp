@@ -1,0 +1,44 @@
+// Any bytes parse into a tree or an error list: no crash, no hang, and the
+// error list keeps its limits.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "lib/ka/parser/dump_test.h"
+#include "lib/ka/parser/parser.h"
+#include "lib/ka/scanner/errors.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void parseOnce(std::string_view src, unsigned mode) {
+  token::FileSet fset;
+  parser::FileResult r = parser::ParseFile(fset, "fuzz.ka", src, mode);
+  check(r.file != nullptr && r.file->Name != nullptr && r.file->Scope != nullptr);
+  // Touch every node: a dangling or half-built child shows here.
+  (void)parser::testing::Dump(r.file.get());
+  for (const ast::CommentGroup* g : r.file->Comments) check(!g->List.empty());
+  if (!r.err) return;
+  const scanner::ErrorList* list = r.err.as<scanner::ErrorList>();
+  check(list != nullptr && !list->Empty());
+  if ((mode & parser::AllErrors) == 0) check(list->Len() <= 11);
+  for (size_t i = 1; i < list->Len(); i++) {
+    const scanner::Error& a = list->List[i - 1];
+    const scanner::Error& b = list->List[i];
+    check(a.Pos.Line < b.Pos.Line || (a.Pos.Line == b.Pos.Line && a.Pos.Column <= b.Pos.Column) ||
+          a.Pos.Filename != b.Pos.Filename);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+  parseOnce(src, parser::ParseComments);
+  parseOnce(src, parser::ParseComments | parser::AllErrors);
+  return 0;
+}
