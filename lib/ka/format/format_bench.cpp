@@ -38,6 +38,8 @@ std::string buildInput(size_t target) {
         continue;
       }
       if (line.rfind("package ", 0) == 0 || line.rfind("import ", 0) == 0) continue;
+      // Removed lines may leave two blank lines in a row; keep one.
+      if (line.empty() && body.size() >= 2 && body.compare(body.size() - 2, 2, "\n\n") == 0) continue;
       body += line;
       body += '\n';
     }
