@@ -52,13 +52,13 @@ ast::Expr* Parser::badExpr(token::Pos from, token::Pos to) {
 }
 
 std::vector<ast::Expr*> Parser::parseExprList(bool lhs) {
-  std::vector<ast::Expr*> list;
-  list.push_back(checkExpr(parseExpr(lhs)));
+  size_t m = mark();
+  keep(checkExpr(parseExpr(lhs)));
   while (tok_ == token::COMMA) {
     next();
-    list.push_back(checkExpr(parseExpr(lhs)));
+    keep(checkExpr(parseExpr(lhs)));
   }
-  return list;
+  return collect<ast::Expr>(m);
 }
 
 std::vector<ast::Expr*> Parser::parseLhsList() {
@@ -223,8 +223,9 @@ ast::CallExpr* Parser::parseCallOrConversion(ast::Expr* fun) {
   call->Fun = fun;
   call->Lparen = expect(token::LPAREN);
   exprLev_++;
+  size_t m = mark();
   while (tok_ != token::RPAREN && tok_ != token::EOF_ && call->Ellipsis == token::NoPos) {
-    call->Args.push_back(parseRhsOrType());  // a type for calls like make(T, n)
+    keep(parseRhsOrType());  // a type for calls like make(T, n)
     if (tok_ == token::ELLIPSIS) {
       call->Ellipsis = pos_;
       next();
@@ -232,6 +233,7 @@ ast::CallExpr* Parser::parseCallOrConversion(ast::Expr* fun) {
     if (!atComma("argument list", token::RPAREN)) break;
     next();
   }
+  call->Args = collect<ast::Expr>(m);
   exprLev_--;
   call->Rparen = expectClosing(token::RPAREN, "argument list");
   return call;
@@ -268,13 +270,13 @@ ast::Expr* Parser::parseElement() {
 }
 
 std::vector<ast::Expr*> Parser::parseElementList() {
-  std::vector<ast::Expr*> list;
+  size_t m = mark();
   while (tok_ != token::RBRACE && tok_ != token::EOF_) {
-    list.push_back(parseElement());
+    keep(parseElement());
     if (!atComma("composite literal", token::RBRACE)) break;
     next();
   }
-  return list;
+  return collect<ast::Expr>(m);
 }
 
 ast::Expr* Parser::parseLiteralValue(ast::Expr* type) {

@@ -368,9 +368,9 @@ ast::GenDecl* Parser::parseGenDecl(token::Token keyword) {
   if (tok_ == token::LPAREN) {
     d->Lparen = pos_;
     next();
-    for (int iota = 0; tok_ != token::RPAREN && tok_ != token::EOF_; iota++) {
-      d->Specs.push_back(spec(leadComment_, iota));
-    }
+    size_t m = mark();
+    for (int iota = 0; tok_ != token::RPAREN && tok_ != token::EOF_; iota++) keep(spec(leadComment_, iota));
+    d->Specs = collect<ast::Spec>(m);
     d->Rparen = expect(token::RPAREN);
     expectSemi();
   } else {

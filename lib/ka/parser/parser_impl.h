@@ -190,13 +190,27 @@ class Parser {
     return tree_->New<T>();
   }
 
+  // Lists are gathered on one stack shared by all productions (a nested
+  // list is done before its outer one goes on) and then copied into a
+  // vector of the exact size: one allocation per list, no slack.
+  size_t mark() const { return scratch_.size(); }
+  void keep(ast::Node* n) { scratch_.push_back(n); }
+  template <typename T>
+  std::vector<T*> collect(size_t from) {
+    std::vector<T*> v(scratch_.size() - from);
+    for (size_t i = from; i < scratch_.size(); i++) v[i - from] = static_cast<T*>(scratch_[i]);
+    scratch_.resize(from);
+    return v;
+  }
+
   token::FileSet& fset_;
   token::File* file_;
   ast::File* tree_;
   unsigned mode_;
   scanner::Scanner scanner_;
   scanner::ErrorList errors_;
-  bool tooManyErrors_ = false;  // the scanner met an error past the limit
+  bool tooManyErrors_ = false;
+  std::vector<ast::Node*> scratch_;  // the scanner met an error past the limit
 
   // The current token.
   token::Pos pos_ = token::NoPos;

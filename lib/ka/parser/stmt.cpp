@@ -265,13 +265,13 @@ ast::IfStmt* Parser::parseIfStmt() {
 }
 
 std::vector<ast::Expr*> Parser::parseTypeList() {
-  std::vector<ast::Expr*> list;
-  list.push_back(parseType());
+  size_t m = mark();
+  keep(parseType());
   while (tok_ == token::COMMA) {
     next();
-    list.push_back(parseType());
+    keep(parseType());
   }
-  return list;
+  return collect<ast::Expr>(m);
 }
 
 ast::CaseClause* Parser::parseCaseClause(bool typeSwitch) {
@@ -335,7 +335,9 @@ ast::Stmt* Parser::parseSwitchStmt() {
   bool typeSwitch = isTypeSwitchGuard(s2);
   ast::BlockStmt* body = make<ast::BlockStmt>();
   body->Lbrace = expect(token::LBRACE);
-  while (tok_ == token::CASE || tok_ == token::DEFAULT) body->List.push_back(parseCaseClause(typeSwitch));
+  size_t m = mark();
+  while (tok_ == token::CASE || tok_ == token::DEFAULT) keep(parseCaseClause(typeSwitch));
+  body->List = collect<ast::Stmt>(m);
   body->Rbrace = expect(token::RBRACE);
   expectSemi();
 
@@ -411,7 +413,9 @@ ast::SelectStmt* Parser::parseSelectStmt() {
   s->Select = expect(token::SELECT);
   ast::BlockStmt* body = make<ast::BlockStmt>();
   body->Lbrace = expect(token::LBRACE);
-  while (tok_ == token::CASE || tok_ == token::DEFAULT) body->List.push_back(parseCommClause());
+  size_t m = mark();
+  while (tok_ == token::CASE || tok_ == token::DEFAULT) keep(parseCommClause());
+  body->List = collect<ast::Stmt>(m);
   body->Rbrace = expect(token::RBRACE);
   expectSemi();
   s->Body = body;
@@ -597,11 +601,11 @@ ast::Stmt* Parser::parseStmt() {
 }
 
 std::vector<ast::Stmt*> Parser::parseStmtList() {
-  std::vector<ast::Stmt*> list;
+  size_t m = mark();
   while (tok_ != token::CASE && tok_ != token::DEFAULT && tok_ != token::RBRACE && tok_ != token::EOF_) {
-    list.push_back(parseStmt());
+    keep(parseStmt());
   }
-  return list;
+  return collect<ast::Stmt>(m);
 }
 
 ast::BlockStmt* Parser::parseBlockStmt() {

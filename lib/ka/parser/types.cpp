@@ -17,13 +17,13 @@ ast::Ident* Parser::parseIdent() {
 }
 
 std::vector<ast::Ident*> Parser::parseIdentList() {
-  std::vector<ast::Ident*> list;
-  list.push_back(parseIdent());
+  size_t m = mark();
+  keep(parseIdent());
   while (tok_ == token::COMMA) {
     next();
-    list.push_back(parseIdent());
+    keep(parseIdent());
   }
-  return list;
+  return collect<ast::Ident>(m);
 }
 
 ast::Expr* Parser::parseType() {
@@ -141,9 +141,9 @@ ast::StructType* Parser::parseStructType() {
   LocalScope* scope = newScope(nullptr);  // private: never searched
   // A field cannot start with "(", but taking it here gives a better
   // message from parseFieldDecl.
-  while (tok_ == token::IDENT || tok_ == token::MUL || tok_ == token::LPAREN) {
-    fields->List.push_back(parseFieldDecl(scope));
-  }
+  size_t m = mark();
+  while (tok_ == token::IDENT || tok_ == token::MUL || tok_ == token::LPAREN) keep(parseFieldDecl(scope));
+  fields->List = collect<ast::Field>(m);
   releaseScope(scope);
   fields->Closing = expect(token::RBRACE);
   t->Fields = fields;
@@ -300,7 +300,9 @@ ast::InterfaceType* Parser::parseInterfaceType() {
   ast::FieldList* methods = make<ast::FieldList>();
   methods->Opening = expect(token::LBRACE);
   LocalScope* scope = newScope(nullptr);  // private: never searched
-  while (tok_ == token::IDENT) methods->List.push_back(parseMethodSpec(scope));
+  size_t m = mark();
+  while (tok_ == token::IDENT) keep(parseMethodSpec(scope));
+  methods->List = collect<ast::Field>(m);
   releaseScope(scope);
   methods->Closing = expect(token::RBRACE);
   t->Methods = methods;
