@@ -114,6 +114,23 @@ TEST(Katypes, MovesAndRenames) {
   for (const auto& c : cases) check(katypes, c);
 }
 
+// When the name constant is taken by an unnamed import of a .../constant
+// path, that import gets the explicit name and the moved package becomes
+// constant_.
+TEST(Katypes, ClashWithAnotherConstantImport) {
+  parsedFile p(
+      "package p\n\nimport (\n\t\"ka/constant\"\n\n\t\"ka.dev/x/tools/ka/exact\"\n)\n\n"
+      "var _ = exact.A + constant.B\n");
+  ASSERT_TRUE(katypes(p.file.get()));
+  ASSERT_EQ(p.file->Imports.size(), 2u);
+  ASSERT_NE(p.file->Imports[0]->Name, nullptr);
+  EXPECT_EQ(p.file->Imports[0]->Name->Name, "constant");
+  ASSERT_NE(p.file->Imports[1]->Name, nullptr);
+  EXPECT_EQ(p.file->Imports[1]->Name->Name, "constant_");
+  EXPECT_EQ(importPath(p.file->Imports[1]), "ka/constant");
+  EXPECT_NE(p.print().find("var _ = constant_.A + constant.B\n"), std::string::npos);
+}
+
 TEST(Context, RewritesOnlyThePath) {
   fixCase cases[] = {
       {"package p\n\nimport \"ka.dev/x/net/context\"\n\nvar _ context.Context\n", true,
