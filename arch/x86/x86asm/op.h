@@ -617,6 +617,6 @@ enum Op : uint32_t {
 inline constexpr int numOps = 606;
 
 // Length in words of the decoder program.
-inline constexpr int decoderLen = 11568;
+inline constexpr int decoderLen = 11582;
 
 }  // namespace x86asm
