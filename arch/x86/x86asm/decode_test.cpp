@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arch/x86/x86asm/inst.h"
@@ -319,6 +321,31 @@ TEST(Decode, CutShort) {
       EXPECT_EQ(r.value.Len, 1) << full.value.String() << " cut to " << n;
     }
   }
+}
+
+// Decoding keeps no state between calls: threads decoding at once get what
+// one thread gets alone.
+TEST(Decode, Concurrent) {
+  std::mt19937 rng(7);
+  bytes code(1 << 14);
+  for (auto& b : code) b = static_cast<uint8_t>(rng());
+  auto listing = [&](int mode) {
+    std::string out;
+    std::span<const uint8_t> s(code);
+    while (!s.empty()) {
+      auto r = Decode(s, mode);
+      out += r.value.String() + KaSyntax(r.value, 0x1000, SymLookup()) + "\n";
+      s = s.subspan(static_cast<size_t>(r.value.Len > 0 ? r.value.Len : 1));
+    }
+    return out;
+  };
+  const int modes[] = {16, 32, 64, 64};
+  std::string want[4], got[4];
+  for (int i = 0; i < 4; i++) want[i] = listing(modes[i]);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; i++) threads.emplace_back([&, i] { got[i] = listing(modes[i]); });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < 4; i++) EXPECT_EQ(got[i], want[i]) << "mode " << modes[i];
 }
 
 }  // namespace
