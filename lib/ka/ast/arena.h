@@ -1,9 +1,15 @@
 // Arena: bump allocation for the nodes of one syntax tree. Objects are
-// constructed in place and destroyed together, in reverse order of
-// creation, when the arena goes away; there is no freeing of single
-// objects.
+// constructed in place and destroyed together when the arena goes away;
+// there is no freeing of single objects.
+//
+// Objects with a destructor are kept in slabs of their own type, so the
+// arena can destroy them by walking the slabs, without a record per object.
+// Destruction therefore runs type by type, not in order of creation:
+// destructors must not touch other objects of the arena (node destructors
+// only free their own strings and vectors).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,12 +34,18 @@ class Arena {
   // are destroyed when the arena is.
   template <typename T, typename... Args>
   T* New(Args&&... args) {
-    void* p = Allocate(sizeof(T), alignof(T));
-    T* obj = ::new (p) T(std::forward<Args>(args)...);
-    if constexpr (!std::is_trivially_destructible_v<T>) {
-      addDtor(obj, [](void* o) { static_cast<T*>(o)->~T(); });
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      void* p = Allocate(sizeof(T), alignof(T));
+      return ::new (p) T(std::forward<Args>(args)...);
+    } else {
+      Pool& pool = poolFor<T>();
+      Slab* s = pool.slab;
+      if (s == nullptr || s->n == s->cap) s = newSlab<T>(pool);
+      void* p = slabData<T>(s) + size_t(s->n) * sizeof(T);
+      T* obj = ::new (p) T(std::forward<Args>(args)...);
+      s->n++;  // only once constructed
+      return obj;
     }
-    return obj;
   }
 
   // Copy keeps a copy of s for the arena's lifetime.
@@ -66,11 +78,11 @@ class Arena {
   }
 
   void Clear() {
-    // Destroy in reverse order of creation; the blocks live in the chunks.
-    for (DtorBlock* b = dtors_; b != nullptr; b = b->prev) {
-      for (int i = b->n; i > 0; i--) b->items[i - 1].fn(b->items[i - 1].obj);
+    for (Pool& pool : pools_) {
+      for (Slab* s = pool.slab; s != nullptr; s = s->prev) pool.destroy(s);
+      pool.slab = nullptr;
+      pool.nextCap = 0;
     }
-    dtors_ = nullptr;
     for (size_t i = chunks_.size(); i > 0; i--) std::free(chunks_[i - 1]);
     chunks_.clear();
     cur_ = end_ = nullptr;
@@ -78,27 +90,66 @@ class Arena {
   }
 
  private:
-  struct Dtor {
-    void* obj;
-    void (*fn)(void*);
+  // A slab holds cap objects of one type, n of them constructed; the
+  // objects follow the header, aligned for their type.
+  struct Slab {
+    Slab* prev;
+    uint32_t n;
+    uint32_t cap;
   };
-  // The destructors to run, in blocks allocated from the arena itself, so
-  // that registering one never moves the others.
-  struct DtorBlock {
-    static constexpr int kSize = 254;
-    DtorBlock* prev;
-    int n;
-    Dtor items[kSize];
+  struct Pool {
+    Slab* slab = nullptr;  // the newest slab
+    void (*destroy)(Slab*) = nullptr;
+    uint32_t nextCap = 0;
   };
 
-  void addDtor(void* obj, void (*fn)(void*)) {
-    if (dtors_ == nullptr || dtors_->n == DtorBlock::kSize) {
-      auto* b = static_cast<DtorBlock*>(Allocate(sizeof(DtorBlock), alignof(DtorBlock)));
-      b->prev = dtors_;
-      b->n = 0;
-      dtors_ = b;
-    }
-    dtors_->items[dtors_->n++] = {obj, fn};
+  template <typename T>
+  static constexpr size_t slabHeader() {
+    return (sizeof(Slab) + alignof(T) - 1) & ~(alignof(T) - 1);
+  }
+  template <typename T>
+  static char* slabData(Slab* s) {
+    return reinterpret_cast<char*>(s) + slabHeader<T>();
+  }
+
+  template <typename T>
+  static void destroySlab(Slab* s) {
+    T* objs = reinterpret_cast<T*>(slabData<T>(s));
+    for (uint32_t i = s->n; i > 0; i--) objs[i - 1].~T();
+  }
+
+  static int nextTypeIndex() {
+    static std::atomic<int> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
+  template <typename T>
+  static int typeIndex() {
+    static const int index = nextTypeIndex();
+    return index;
+  }
+
+  template <typename T>
+  Pool& poolFor() {
+    size_t i = static_cast<size_t>(typeIndex<T>());
+    if (i >= pools_.size()) pools_.resize(i + 1);
+    Pool& pool = pools_[i];
+    if (pool.destroy == nullptr) pool.destroy = &destroySlab<T>;
+    return pool;
+  }
+
+  template <typename T>
+  Slab* newSlab(Pool& pool) {
+    // Slabs grow with use, so a type with few objects wastes little.
+    uint32_t cap = pool.nextCap == 0 ? 8 : pool.nextCap;
+    if (pool.nextCap < 512) pool.nextCap = cap * 2;
+    constexpr size_t align = alignof(T) > alignof(Slab) ? alignof(T) : alignof(Slab);
+    size_t bytes = slabHeader<T>() + size_t(cap) * sizeof(T);
+    auto* s = static_cast<Slab*>(Allocate(bytes, align));
+    s->prev = pool.slab;
+    s->n = 0;
+    s->cap = cap;
+    pool.slab = s;
+    return s;
   }
 
   void grow(size_t need) {
@@ -118,7 +169,7 @@ class Arena {
   size_t next_ = 4096;
   size_t footprint_ = 0;
   std::vector<char*> chunks_;
-  DtorBlock* dtors_ = nullptr;
+  std::vector<Pool> pools_;
 };
 
 }  // namespace ast
