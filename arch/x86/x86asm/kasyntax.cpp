@@ -23,7 +23,6 @@ void appendSymbol(std::string& s, const std::string& name, uint64_t addr, uint64
   s += "(SB)";
 }
 
-
 void appendReg(std::string& s, Reg r) {
   if (r < numRegs && plan9Reg[r][0] != '\0') {
     s += plan9Reg[r];
@@ -39,36 +38,35 @@ void appendArg(std::string& s, const Inst& inst, uint64_t pc, const SymLookup& s
     return;
   }
   if (arg.isMem()) {
-    const Mem mv = arg.mem();
-    const Mem* m = &mv;
-    bool index = m->Index != 0 && m->Scale != 0;
-    if (m->Segment == 0 && m->Disp != 0 && m->Base == 0 && !index) {
-      uint64_t addr = static_cast<uint64_t>(m->Disp);
+    const Mem m = arg.mem();
+    bool index = m.Index != 0 && m.Scale != 0;
+    if (m.Segment == 0 && m.Disp != 0 && m.Base == 0 && !index) {
+      uint64_t addr = static_cast<uint64_t>(m.Disp);
       auto [name, start] = lookup(symname, addr);
       if (!name.empty()) {
         appendSymbol(s, name, addr, start);
         return;
       }
     }
-    if (m->Segment != 0) {
-      appendReg(s, m->Segment);
+    if (m.Segment != 0) {
+      appendReg(s, m.Segment);
       s += ':';
     }
-    if (m->Disp != 0) {
-      appendSignedHex(s, m->Disp, false);
+    if (m.Disp != 0) {
+      appendSignedHex(s, m.Disp, false);
     } else {
       s += '0';
     }
-    if (m->Base != 0) {
+    if (m.Base != 0) {
       s += '(';
-      appendReg(s, m->Base);
+      appendReg(s, m.Base);
       s += ')';
     }
     if (index) {
       s += '(';
-      appendReg(s, m->Index);
+      appendReg(s, m.Index);
       s += '*';
-      appendDec(s, m->Scale, false);
+      appendDec(s, m.Scale, false);
       s += ')';
     }
     return;
@@ -91,9 +89,8 @@ void appendArg(std::string& s, const Inst& inst, uint64_t pc, const SymLookup& s
     return;
   }
   if (arg.isImm()) {
-    const Imm imm = arg.imm();
-    const Imm* i = &imm;
-    uint64_t addr = static_cast<uint64_t>(i->Val);
+    const Imm i = arg.imm();
+    uint64_t addr = static_cast<uint64_t>(i.Val);
     auto [name, start] = lookup(symname, addr);
     s += '$';
     if (!name.empty()) {
@@ -101,9 +98,9 @@ void appendArg(std::string& s, const Inst& inst, uint64_t pc, const SymLookup& s
       return;
     }
     if (inst.Mode == 32) {
-      appendHex(s, static_cast<uint32_t>(i->Val));
-    } else if (i->Val >= INT32_MIN && i->Val <= INT32_MAX) {
-      appendSignedHex(s, i->Val, false);
+      appendHex(s, static_cast<uint32_t>(i.Val));
+    } else if (i.Val >= INT32_MIN && i.Val <= INT32_MAX) {
+      appendSignedHex(s, i.Val, false);
     } else {
       appendHex(s, addr);
     }
