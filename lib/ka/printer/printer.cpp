@@ -146,7 +146,13 @@ int Printer::lineOfOffset(int off) const {
   int n = static_cast<int>(lines.size());
   // Most look-ups are near the previous one.
   int h = hintLine_;
-  if (h >= 1 && h <= n && lines[h - 1] <= off && (h == n || off < lines[h])) return h;
+  if (h >= 1 && h <= n && lines[h - 1] <= off) {
+    if (h == n || off < lines[h]) return h;
+    if (h + 1 == n || off < lines[h + 1]) {
+      hintLine_ = h + 1;
+      return h + 1;
+    }
+  }
   h = index[static_cast<size_t>(off) / 32];
   while (h < n && lines[h] <= off) h++;
   hintLine_ = h;
