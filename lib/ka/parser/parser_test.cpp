@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,44 @@ TEST(Parser, OneErrorPerLineAndElevenInAll) {
   ASSERT_NE(full, nullptr);
   EXPECT_GT(full->Len(), 20u);  // more than one per line
   EXPECT_EQ(all->r.file->Decls.size(), 20u);
+}
+
+std::string readFixture(const std::string& name) {
+  std::ifstream in(std::string(KA_TEST_DIR) + "/testdata/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(Parser, EveryConstructOfTheFixture) {
+  std::string src = readFixture("constructs.ka");
+  ASSERT_FALSE(src.empty());
+  auto p = parse(src);
+  EXPECT_FALSE(p->r.err) << errorsOf(p->r);
+  EXPECT_EQ(p->r.file->Imports.size(), 5u);
+}
+
+TEST(Parser, DamagedSourcesFailCleanly) {
+  // Every prefix of a file, and the file with any one byte missing, ends
+  // in a tree and, unless still valid, an error list.
+  std::string src = readFixture("constructs.ka");
+  ASSERT_FALSE(src.empty());
+  int failed = 0;
+  for (size_t n = 0; n < src.size(); n++) {
+    for (const std::string& variant : {src.substr(0, n), src.substr(0, n) + src.substr(n + 1)}) {
+      auto p = parse(variant);
+      ASSERT_NE(p->r.file, nullptr);
+      ASSERT_NE(p->r.file->Name, nullptr);
+      if (p->r.err) {
+        failed++;
+        const scanner::ErrorList* list = p->r.err.as<scanner::ErrorList>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_FALSE(list->Empty());
+        ASSERT_LE(list->Len(), 11u);
+      }
+    }
+  }
+  EXPECT_GT(failed, static_cast<int>(src.size()));  // most prefixes are broken
 }
 
 TEST(Parser, ScannerErrorsStopAtTheLimitToo) {
