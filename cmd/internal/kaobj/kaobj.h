@@ -5,11 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <memory_resource>
 #include <new>
+#include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "cmd/internal/kaobj/input.h"
@@ -19,10 +23,14 @@
 
 namespace kaobj {
 
+// The records of a parsed package hold their texts and lists in the
+// package's arena: names are views and lists are spans into it, valid as
+// long as the Package lives.
+
 // SymID names a symbol. Version 0 is an ordinary symbol; a file-local
 // (static) symbol carries the number of the object it was read from.
 struct SymID {
-  std::string Name;
+  std::string_view Name;
   int32_t Version = 0;
 
   // "name", or "name<version>" for a static symbol.
@@ -32,7 +40,7 @@ struct SymID {
 
 struct SymIDHash {
   size_t operator()(const SymID& id) const {
-    return std::hash<std::string>()(id.Name) * 31 + static_cast<size_t>(id.Version);
+    return std::hash<std::string_view>()(id.Name) * 31 + static_cast<size_t>(id.Version);
   }
 };
 
@@ -55,7 +63,7 @@ struct Reloc {
 };
 
 struct Var {
-  std::string Name;
+  std::string_view Name;
   int32_t Kind = 0;
   int32_t Offset = 0;
   SymID Type;
@@ -66,63 +74,71 @@ struct FuncData {
   int64_t Offset = 0;
 };
 
-// A package's records live in its arena, which is released as a whole;
-// own<T> owns one record there and runs only its destructor.
-template <typename T>
-struct arenaDelete {
-  void operator()(T* p) const { p->~T(); }
-};
-template <typename T>
-using own = std::unique_ptr<T, arenaDelete<T>>;
-
 struct Func {
-  explicit Func(std::pmr::memory_resource* mr = std::pmr::get_default_resource())
-      : Var(mr), PCData(mr), FuncData(mr), File(mr) {}
-
   int32_t Args = 0;
   int32_t Frame = 0;
   bool Leaf = false;
   bool NoSplit = false;
-  std::pmr::vector<kaobj::Var> Var;
+  std::span<const kaobj::Var> Var;
   kaobj::Data PCSP;
   kaobj::Data PCFile;
   kaobj::Data PCLine;
-  std::pmr::vector<kaobj::Data> PCData;
-  std::pmr::vector<kaobj::FuncData> FuncData;
-  std::pmr::vector<std::string> File;
+  std::span<const kaobj::Data> PCData;
+  std::span<const kaobj::FuncData> FuncData;
+  std::span<const std::string_view> File;
 };
 
 struct Sym {
-  explicit Sym(std::pmr::memory_resource* mr = std::pmr::get_default_resource()) : Reloc(mr) {}
-
   SymID ID;
   SymKind Kind = static_cast<SymKind>(0);
   bool DupOK = false;
   int32_t Size = 0;
   SymID Type;
   kaobj::Data Data;
-  std::pmr::vector<kaobj::Reloc> Reloc;
-  own<kaobj::Func> Func;  // only for STEXT
+  std::span<const kaobj::Reloc> Reloc;
+  const kaobj::Func* Func = nullptr;  // only for STEXT
 
   std::string String() const { return ID.String(); }
 };
 
+// Every record is plain data, so the arena is released without running
+// any destructor.
+static_assert(std::is_trivially_destructible_v<Sym> && std::is_trivially_destructible_v<Func> &&
+              std::is_trivially_destructible_v<Reloc> && std::is_trivially_destructible_v<Var> &&
+              std::is_trivially_destructible_v<FuncData>);
+
 struct Package {
-  // Declared first, so it is released after everything that lives in it.
+  // Declared first, so it is released after everything that refers to it.
   std::pmr::monotonic_buffer_resource arena;
 
   std::string ImportPath;
   std::vector<std::string> Imports;
   std::vector<SymID> SymRefs;  // reference table of the object read last
-  std::vector<own<Sym>> Syms;
+  std::vector<const Sym*> Syms;  // in file order; the records live in the arena
   int32_t MaxVersion = 0;  // objects parsed; the version of the last one's statics
   std::string Arch;
 
+  // intern copies s into the arena.
+  std::string_view intern(std::string_view s) {
+    if (s.empty()) return std::string_view();
+    char* p = static_cast<char*>(arena.allocate(s.size(), 1));
+    std::memcpy(p, s.data(), s.size());
+    return std::string_view(p, s.size());
+  }
+
+  // keep copies a list into the arena.
+  template <typename T>
+  std::span<const T> keep(const std::vector<T>& v) {
+    if (v.empty()) return std::span<const T>();
+    T* p = static_cast<T*>(arena.allocate(v.size() * sizeof(T), alignof(T)));
+    std::uninitialized_copy(v.begin(), v.end(), p);
+    return std::span<const T>(p, v.size());
+  }
+
   // make creates a record in the arena.
   template <typename T>
-  own<T> make() {
-    void* p = arena.allocate(sizeof(T), alignof(T));
-    return own<T>(new (p) T(&arena));
+  T* make() {
+    return new (arena.allocate(sizeof(T), alignof(T))) T();
   }
 };
 

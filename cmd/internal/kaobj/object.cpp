@@ -113,20 +113,19 @@ errors::Error objReader::parseObject(std::string_view prefix) {
 }
 
 errors::Error objReader::parseSym() {
-  own<Sym> s = p->make<Sym>();
+  Sym* s = p->make<Sym>();
   s->Kind = static_cast<SymKind>(readInt());
   s->ID = readSymID();
   s->DupOK = (readInt() & 1) != 0;
   s->Size = readInt();
   s->Type = readSymID();
   s->Data = readData();
-  // Lists grow as their elements are read, so memory follows the input
-  // actually present rather than a count taken from it; only a small
-  // first reservation is made from the count.
+  // Lists are gathered as their elements are read, so memory follows the
+  // input actually present rather than a count taken from it.
   int32_t nreloc = readCount(5);
-  s->Reloc.reserve(static_cast<size_t>(nreloc < 64 ? nreloc : 64));
+  relocs_.clear();
   for (int32_t i = 0; i < nreloc; i++) {
-    Reloc& r = s->Reloc.emplace_back();
+    Reloc& r = relocs_.emplace_back();
     r.Offset = readInt();
     r.Size = readInt();
     r.Type = static_cast<obj::RelocType>(readInt());
@@ -134,54 +133,59 @@ errors::Error objReader::parseSym() {
     r.Sym = readSymID();
     if (err) return err;
   }
+  s->Reloc = p->keep(relocs_);
   if (s->Kind == STEXT) {
     if (errors::Error e = parseFunc(*s)) return e;
   }
   if (err) return err;
-  p->Syms.push_back(std::move(s));
+  p->Syms.push_back(s);
   return errors::Error();
 }
 
 errors::Error objReader::parseFunc(Sym& s) {
-  own<Func> fn = p->make<Func>();
+  Func* fn = p->make<Func>();
   fn->Args = readInt();
   fn->Frame = readInt();
   fn->Leaf = (readInt() & 1) != 0;
   fn->NoSplit = readInt() != 0;
   int32_t nvar = readCount(4);
-  fn->Var.reserve(static_cast<size_t>(nvar < 64 ? nvar : 64));
+  vars_.clear();
   for (int32_t i = 0; i < nvar; i++) {
-    Var& v = fn->Var.emplace_back();
+    Var& v = vars_.emplace_back();
     v.Name = readSymID().Name;
     v.Offset = readInt();
     v.Kind = readInt();
     v.Type = readSymID();
     if (err) return err;
   }
+  fn->Var = p->keep(vars_);
   fn->PCSP = readData();
   fn->PCFile = readData();
   fn->PCLine = readData();
   int32_t npcdata = readCount(1);
-  fn->PCData.reserve(static_cast<size_t>(npcdata < 64 ? npcdata : 64));
+  pcdata_.clear();
   for (int32_t i = 0; i < npcdata; i++) {
-    fn->PCData.push_back(readData());
+    pcdata_.push_back(readData());
     if (err) return err;
   }
+  fn->PCData = p->keep(pcdata_);
   int32_t nfuncdata = readCount(2);
-  fn->FuncData.reserve(static_cast<size_t>(nfuncdata < 64 ? nfuncdata : 64));
+  funcdata_.clear();
   for (int32_t i = 0; i < nfuncdata; i++) {
-    fn->FuncData.push_back(FuncData{readSymID(), 0});
+    funcdata_.push_back(FuncData{readSymID(), 0});
     if (err) return err;
   }
-  for (FuncData& fd : fn->FuncData) {
+  for (FuncData& fd : funcdata_) {
     fd.Offset = readInt();
     if (err) return err;
   }
+  fn->FuncData = p->keep(funcdata_);
   int32_t nfile = readCount(1);
-  fn->File.reserve(static_cast<size_t>(nfile < 64 ? nfile : 64));
-  for (int32_t i = 0; i < nfile && !err; i++) fn->File.push_back(readSymID().Name);
+  files_.clear();
+  for (int32_t i = 0; i < nfile && !err; i++) files_.push_back(readSymID().Name);
   if (err) return err;
-  s.Func = std::move(fn);
+  fn->File = p->keep(files_);
+  s.Func = fn;
   return errors::Error();
 }
 

@@ -61,8 +61,9 @@ std::string importPathToPrefix(const std::string& path) {
 }
 
 std::string SymID::String() const {
-  if (Version == 0) return Name;
-  return Name + "<" + std::to_string(Version) + ">";
+  std::string s(Name);
+  if (Version != 0) s += "<" + std::to_string(Version) + ">";
+  return s;
 }
 
 std::string Reloc::String(uint64_t insnOffset) const {
@@ -73,7 +74,8 @@ std::string Reloc::String(uint64_t insnOffset) const {
   std::string s = fmt::Sprintf("[%d:%d]", static_cast<int32_t>(d), static_cast<int32_t>(e)) +
                   obj::String(Type);
   if (!Sym.Name.empty()) {
-    s += ":" + Sym.Name;
+    s += ':';
+    s += Sym.Name;
     if (Add != 0) s += "+" + std::to_string(Add);
   } else if (Add != 0) {
     s += ":" + std::to_string(Add);

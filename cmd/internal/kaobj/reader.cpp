@@ -56,32 +56,7 @@ errors::Error objReader::readFull(void* dst, size_t n) {
   return errors::Error();
 }
 
-int32_t objReader::readInt() {
-  // Most integers are read whole from the buffer; the general loop below
-  // handles the buffer's end, the region's end and every error.
-  if (!err && w_ - r_ >= 10 && limit - offset >= 10) {
-    uint64_t u = 0;
-    const uint8_t* p = buf_ + r_;
-    size_t n = 0;
-    for (unsigned shift = 0; n < 10; shift += 7) {
-      uint8_t c = p[n++];
-      u |= static_cast<uint64_t>(c & 0x7F) << shift;
-      if ((c & 0x80) == 0) {
-        r_ += n;
-        offset += static_cast<int64_t>(n);
-        int64_t v = static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1);
-        if (v < INT32_MIN || v > INT32_MAX) {
-          error(errCorruptObject);
-          return 0;
-        }
-        return static_cast<int32_t>(v);
-      }
-    }
-    r_ += n;
-    offset += static_cast<int64_t>(n);
-    error(errCorruptObject);
-    return 0;
-  }
+int32_t objReader::readIntSlow() {
   uint64_t u = 0;
   for (unsigned shift = 0;; shift += 7) {
     if (shift >= 64) {
@@ -123,34 +98,27 @@ std::string objReader::readString() {
   return s;
 }
 
-SymID objReader::readSymID() {
-  int32_t i = readInt();
-  if (err) return SymID();
-  if (i < 0 || static_cast<size_t>(i) >= p->SymRefs.size()) {
-    error(errCorruptObject);
-    return SymID();
-  }
-  return p->SymRefs[static_cast<size_t>(i)];
-}
-
 void objReader::readRef() {
-  std::string name = readString();
+  int32_t n = readCount(1);
+  if (err) return;
+  name_.resize(static_cast<size_t>(n));
+  if (readFull(name_.data(), name_.size())) return;
   int32_t v = readInt();
   if (err) return;
   static constexpr std::string_view marker = "\"\".";
-  if (name.find(marker) != std::string::npos) {
-    std::string out;
-    out.reserve(name.size() + pkgprefix.size());
+  std::string_view name = name_;
+  if (name.find(marker) != std::string_view::npos) {
+    expanded_.clear();
     size_t i = 0;
-    for (size_t j; (j = name.find(marker, i)) != std::string::npos; i = j + marker.size()) {
-      out.append(name, i, j - i);
-      out += pkgprefix;
+    for (size_t j; (j = name.find(marker, i)) != std::string_view::npos; i = j + marker.size()) {
+      expanded_.append(name, i, j - i);
+      expanded_ += pkgprefix;
     }
-    out.append(name, i, std::string::npos);
-    name = std::move(out);
+    expanded_.append(name.substr(i));
+    name = expanded_;
   }
   if (v != 0) v = p->MaxVersion;
-  p->SymRefs.push_back(SymID{std::move(name), v});
+  p->SymRefs.push_back(SymID{p->intern(name), v});
 }
 
 Data objReader::readData() {

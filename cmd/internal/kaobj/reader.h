@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmd/internal/kaobj/input.h"
 #include "cmd/internal/kaobj/kaobj.h"
@@ -38,9 +40,34 @@ class objReader {
     return buf_[r_++];
   }
   errors::Error readFull(void* p, size_t n);
-  int32_t readInt();
+  // readInt reads a zig-zag encoded variable-length integer. Most are
+  // decoded straight from the buffer; readIntSlow handles the buffer's
+  // end, the region's end and every error.
+  int32_t readInt() {
+    if (err || w_ - r_ < 10 || limit - offset < 10) return readIntSlow();
+    const uint8_t* b = buf_ + r_;
+    uint64_t u = 0;
+    for (size_t n = 0; n < 10; n++) {
+      uint8_t c = b[n];
+      u |= static_cast<uint64_t>(c & 0x7F) << (7 * n);
+      if ((c & 0x80) == 0) {
+        int64_t v = static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1);
+        if (v < INT32_MIN || v > INT32_MAX) break;
+        r_ += n + 1;
+        offset += static_cast<int64_t>(n + 1);
+        return static_cast<int32_t>(v);
+      }
+    }
+    return readIntSlow();
+  }
+  int32_t readIntSlow();
   std::string readString();
-  SymID readSymID();
+  SymID readSymID() {
+    int32_t i = readInt();
+    if (!err && i >= 0 && static_cast<size_t>(i) < p->SymRefs.size()) return p->SymRefs[static_cast<size_t>(i)];
+    if (!err) error(errCorruptObject);
+    return SymID();
+  }
   void readRef();
   Data readData();
   void skip(int64_t n);
@@ -68,6 +95,15 @@ class objReader {
   errors::Error fail() { return err ? err : error(errCorruptObject); }
   errors::Error parseSym();
   errors::Error parseFunc(Sym& s);
+
+  // Reused while reading: a reference's name as stored and as expanded,
+  // and the lists of the symbol being read, kept in the arena once whole.
+  std::string name_, expanded_;
+  std::vector<Reloc> relocs_;
+  std::vector<Var> vars_;
+  std::vector<Data> pcdata_;
+  std::vector<FuncData> funcdata_;
+  std::vector<std::string_view> files_;
 
   static constexpr size_t bufSize = 4096;
   uint8_t buf_[bufSize];

@@ -3,6 +3,7 @@
 // the file, and every symbol that relocations refer to but the file does
 // not define is listed as undefined.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -65,8 +66,8 @@ char32_t kindCode(kaobj::SymKind k) {
   }
 }
 
-// idSet is the set of SymIDs symbols() has listed: open addressing over
-// pointers into the parsed package, which outlives it. Listing a large
+// idSet is the set of SymIDs symbols() has listed, by open addressing;
+// the names it holds are views into the parsed package, which outlives it. Listing a large
 // archive looks up every symbol and every relocation target, mostly in a
 // table far larger than the caches, so callers hash ahead and prefetch.
 class idSet {
@@ -94,21 +95,32 @@ class idSet {
   // insert adds id, whose hash is h, and reports whether it was new.
   bool insert(const kaobj::SymID& id, uint64_t h) {
     size_t mask = slots_.size() - 1;
+    const char* name = id.Name.data();
+    uint32_t len = static_cast<uint32_t>(id.Name.size());
     for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
       slot& s = slots_[i];
-      if (!s.id) {
-        s = {h, &id};
+      if (!s.used) {
+        s = {h, name, len, id.Version, true};
         if (++count_ * 4 > slots_.size() * 3) grow();
         return true;
       }
-      if (s.hash == h && s.id->Version == id.Version && s.id->Name == id.Name) return false;
+      // References within one object share their name's bytes, so most
+      // matches need no comparison of the text.
+      if (s.hash == h && s.version == id.Version && s.len == len &&
+          (s.name == name || std::memcmp(s.name, name, len) == 0))
+        return false;
     }
   }
 
  private:
+  // A slot holds the SymID itself (its name views the package's arena),
+  // so probing reads nothing outside the table.
   struct slot {
     uint64_t hash = 0;
-    const kaobj::SymID* id = nullptr;
+    const char* name = nullptr;
+    uint32_t len = 0;
+    int32_t version = 0;
+    bool used = false;
   };
 
   void grow() {
@@ -117,9 +129,9 @@ class idSet {
     slots_.assign(old.size() * 2, slot{});
     size_t mask = slots_.size() - 1;
     for (const slot& s : old) {
-      if (!s.id) continue;
+      if (!s.used) continue;
       size_t i = static_cast<size_t>(s.hash) & mask;
-      while (slots_[i].id) i = (i + 1) & mask;
+      while (slots_[i].used) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
@@ -169,23 +181,24 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   const auto& syms = kaobj_->Syms;
   idSet seen(syms.size() + stringers_.size() / 4);
 
-  // The set is filled with the defined symbols first; the symbol a few
-  // places ahead is fetched, and its slot, while this one is entered.
-  std::vector<uint64_t> relocHashes;
-  relocHashes.reserve(stringers_.size());
-  uint64_t ahead = syms.empty() ? 0 : idSet::hash(syms[0]->ID);
+  // The set is filled with the defined symbols first. The table is far
+  // larger than the caches, so every hash is computed ahead (fetching the
+  // records a little ahead too) and each slot prefetched before its turn.
+  std::vector<uint64_t> hashes(syms.size());
   for (size_t i = 0; i < syms.size(); i++) {
 #if defined(__GNUC__)
-    if (i + 2 * prefetchDistance < syms.size()) __builtin_prefetch(syms[i + 2 * prefetchDistance].get());
+    if (i + prefetchDistance < syms.size()) __builtin_prefetch(syms[i + prefetchDistance]);
 #endif
-    uint64_t h = ahead;
-    if (i + 1 < syms.size()) {
-      ahead = idSet::hash(syms[i + 1]->ID);
-      seen.prefetch(ahead);
-    }
-    seen.insert(syms[i]->ID, h);
-    for (const kaobj::Reloc& r : syms[i]->Reloc) relocHashes.push_back(idSet::hash(r.Sym));
+    hashes[i] = idSet::hash(syms[i]->ID);
   }
+  for (size_t i = 0; i < syms.size(); i++) {
+    if (i + prefetchDistance < syms.size()) seen.prefetch(hashes[i + prefetchDistance]);
+    seen.insert(syms[i]->ID, hashes[i]);
+  }
+  std::vector<uint64_t> relocHashes;
+  relocHashes.reserve(stringers_.size());
+  for (const kaobj::Sym* s : syms)
+    for (const kaobj::Reloc& r : s->Reloc) relocHashes.push_back(idSet::hash(r.Sym));
 
   std::vector<Sym> out;
   size_t n = 0;
@@ -208,7 +221,7 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
     sym.Size = s->Size;
     sym.Code = kindCode(s->Kind);
     if (s->ID.Version != 0) sym.Code = localCode(sym.Code);
-    sym.Type = s->Type.Name;
+    sym.Type = std::string(s->Type.Name);
     sym.Relocs.reserve(s->Reloc.size());
     for (const kaobj::Reloc& r : s->Reloc) {
       Reloc rel;

@@ -165,6 +165,21 @@ TEST(KaobjAdapter, ArchiveAddressesAndStatics) {
   EXPECT_GT(syms[1].Addr, ar.size() - encodeObject(b).bytes.size());
 }
 
+TEST(KaobjAdapter, ReferencesAcrossArchiveMembers) {
+  // A symbol defined in one member and referred to from another, before
+  // or after its definition, is not undefined; a static one of another
+  // member is a different symbol.
+  ObjDesc a, b;
+  a.syms = {sym(1, {"pkg.early", 0}, {call({"pkg.late", 0}), call({"pkg.missing", 0})}),
+            sym(1, {"st", 1})};
+  b.syms = {sym(1, {"pkg.late", 0}, {call({"pkg.early", 0}), call({"st", 1}), call({"pkg.missing", 0})})};
+  auto syms = symbolsOf(encodeArchive({{"a.o", encodeObject(a).bytes}, {"b.o", encodeObject(b).bytes}}));
+  std::vector<std::string> undef;
+  for (const Sym& s : syms)
+    if (s.Code == 'U' || s.Code == 'u') undef.push_back(s.Name);
+  EXPECT_EQ(undef, (std::vector<std::string>{"pkg.missing", "st<2>"}));
+}
+
 TEST(KaobjAdapter, OtherOperations) {
   ObjDesc d;
   d.header = "ka object linux amd64\n!\n";
