@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <numeric>
 
 #include "lib/flag/flag.h"
 #include "lib/fmt/fmt.h"
@@ -93,34 +92,79 @@ void listFile(const std::string& name, const lineOptions& opts, Order order) {
   auto syms = f->Symbols();
   if (syms.err) errorf("reading %s: %s", name.c_str(), syms.err.message().c_str());
   if (syms.value.empty()) errorf("reading %s: no symbols", name.c_str());
-  sortSyms(syms.value, order);
+  // The listing follows the sorted positions; the records stay put.
+  std::vector<uint32_t> sorted = orderSyms(syms.value, order);
 
   bufWriter w;
   std::string line;
-  for (const objfile::Sym& s : syms.value) {
+  for (uint32_t i : sorted) {
     line.clear();
-    appendLine(line, s, opts);
+    appendLine(line, syms.value[i], opts);
     w.Write(line);
   }
   w.Flush();
   f->Close();
 }
 
-// Applies the order perm gives (new position i holds old perm[i]) in
-// place, moving each symbol once along the permutation's cycles.
-void permute(std::vector<objfile::Sym>& syms, std::vector<uint32_t>& perm) {
-  for (size_t i = 0; i < perm.size(); i++) {
-    if (perm[i] == i) continue;
-    objfile::Sym tmp = std::move(syms[i]);
-    size_t j = i;
-    while (perm[j] != i) {
-      size_t next = perm[j];
-      syms[j] = std::move(syms[next]);
-      perm[j] = static_cast<uint32_t>(j);
-      j = next;
+// Name order by eight-byte chunks: sort by the chunk at one depth, then
+// sort each run that shares the chunk (and goes on beyond it) by the next
+// chunk. Comparisons are then mostly of integers, and every name is read
+// once per level rather than once per comparison.
+struct nameKey {
+  uint64_t chunk;    // bytes depth..depth+8 as a big-endian number, zero padded
+  const char* name;
+  uint32_t len;
+  uint32_t index;    // position in the symbol list
+  uint8_t rest;      // bytes of the name from depth on, at most 9 (meaning more than 8)
+};
+
+void loadChunk(nameKey& k, size_t depth) {
+  uint64_t v = 0;
+  size_t left = k.len > depth ? k.len - depth : 0;
+  size_t n = left < 8 ? left : 8;
+  for (size_t i = 0; i < n; i++) v |= uint64_t(static_cast<unsigned char>(k.name[depth + i])) << (56 - 8 * i);
+  k.chunk = v;
+  k.rest = static_cast<uint8_t>(left > 8 ? 9 : left);
+}
+
+bool chunkLess(const nameKey& a, const nameKey& b) {
+  if (a.chunk != b.chunk) return a.chunk < b.chunk;
+  return a.rest < b.rest;  // a name that ends sorts before one it begins
+}
+
+void sortNames(nameKey* first, nameKey* last, size_t depth) {
+  while (last - first > 1) {
+    for (nameKey* k = first; k != last; k++) loadChunk(*k, depth);
+    if (last - first < 16) {
+      // Few names: compare what is left of them directly.
+      std::sort(first, last, [depth](const nameKey& a, const nameKey& b) {
+        return std::string_view(a.name + depth, a.len - depth) < std::string_view(b.name + depth, b.len - depth);
+      });
+      return;
     }
-    syms[j] = std::move(tmp);
-    perm[j] = static_cast<uint32_t>(j);
+    std::sort(first, last, chunkLess);
+    // Recurse into each run of names that share the chunk and go on; the
+    // largest such run is handled by the loop, bounding the depth of calls.
+    nameKey* bigFirst = nullptr;
+    nameKey* bigLast = nullptr;
+    for (nameKey* run = first; run != last;) {
+      nameKey* end = run + 1;
+      while (end != last && end->chunk == run->chunk && end->rest == run->rest) end++;
+      if (run->rest == 9 && end - run > 1) {
+        if (end - run > bigLast - bigFirst) {
+          if (bigFirst) sortNames(bigFirst, bigLast, depth + 8);
+          bigFirst = run;
+          bigLast = end;
+        } else {
+          sortNames(run, end, depth + 8);
+        }
+      }
+      run = end;
+    }
+    if (!bigFirst) return;
+    first = bigFirst;
+    last = bigLast;
+    depth += 8;
   }
 }
 
@@ -144,28 +188,47 @@ bool parseOrder(std::string_view text, Order* order) {
   return true;
 }
 
-void sortSyms(std::vector<objfile::Sym>& syms, Order order) {
-  if (order == Order::None || syms.size() < 2) return;
+std::vector<uint32_t> orderSyms(const std::vector<objfile::Sym>& syms, Order order) {
   if (syms.size() > UINT32_MAX) std::abort();
-  // Sort positions rather than the records themselves, then move each
-  // record once.
   std::vector<uint32_t> perm(syms.size());
-  std::iota(perm.begin(), perm.end(), 0);
-  const objfile::Sym* s = syms.data();
+  // Sort small keys rather than the records themselves.
   switch (order) {
-    case Order::Address:
-      std::sort(perm.begin(), perm.end(), [s](uint32_t a, uint32_t b) { return s[a].Addr < s[b].Addr; });
-      break;
-    case Order::Name:
-      std::sort(perm.begin(), perm.end(), [s](uint32_t a, uint32_t b) { return s[a].Name < s[b].Name; });
-      break;
-    case Order::Size:
-      std::sort(perm.begin(), perm.end(), [s](uint32_t a, uint32_t b) { return s[a].Size > s[b].Size; });
-      break;
     case Order::None:
+      for (size_t i = 0; i < perm.size(); i++) perm[i] = static_cast<uint32_t>(i);
       break;
+    case Order::Address: {
+      std::vector<std::pair<uint64_t, uint32_t>> keys(syms.size());
+      for (size_t i = 0; i < syms.size(); i++) keys[i] = {syms[i].Addr, static_cast<uint32_t>(i)};
+      std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t i = 0; i < keys.size(); i++) perm[i] = keys[i].second;
+      break;
+    }
+    case Order::Name: {
+      std::vector<nameKey> keys(syms.size());
+      for (size_t i = 0; i < syms.size(); i++) {
+        const std::string& n = syms[i].Name;
+        if (n.size() > UINT32_MAX) std::abort();
+        keys[i] = nameKey{0, n.data(), static_cast<uint32_t>(n.size()), static_cast<uint32_t>(i), 0};
+      }
+      sortNames(keys.data(), keys.data() + keys.size(), 0);
+      for (size_t i = 0; i < keys.size(); i++) perm[i] = keys[i].index;
+      break;
+    }
+    case Order::Size: {
+      std::vector<std::pair<int64_t, uint32_t>> keys(syms.size());
+      for (size_t i = 0; i < syms.size(); i++) keys[i] = {syms[i].Size, static_cast<uint32_t>(i)};
+      std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (size_t i = 0; i < keys.size(); i++) perm[i] = keys[i].second;
+      break;
+    }
   }
-  permute(syms, perm);
+  return perm;
+}
+
+void sortSyms(std::vector<objfile::Sym>& syms, Order order) {
+  if (order == Order::None) return;
+  std::vector<uint32_t> perm = orderSyms(syms, order);
+  objfile::reorder(syms, perm);
 }
 
 void appendLine(std::string& out, const objfile::Sym& s, const lineOptions& opts) {

@@ -3,6 +3,7 @@
 // its name and optionally its type.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,11 @@ enum class Order { Address, Name, None, Size };
 // parseOrder maps the text of -sort to an order; false when it names none.
 bool parseOrder(std::string_view text, Order* order);
 
-// sortSyms sorts syms as order says. The sorts are not stable.
+// orderSyms gives the positions of syms in the order order says: the
+// listing prints syms[p] for each p in turn. The sorts are not stable.
+std::vector<uint32_t> orderSyms(const std::vector<objfile::Sym>& syms, Order order);
+
+// sortSyms sorts syms as order says.
 void sortSyms(std::vector<objfile::Sym>& syms, Order order);
 
 struct lineOptions {

@@ -1,6 +1,7 @@
 #include "cmd/internal/objfile/objfile.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "cmd/internal/objfile/openers.h"
 
@@ -28,8 +29,37 @@ errors::Error File::Close() {
   return err;
 }
 
+void reorder(std::vector<Sym>& syms, std::vector<uint32_t>& perm) {
+  // Follow each cycle of the permutation, moving every symbol once.
+  for (size_t i = 0; i < perm.size(); i++) {
+    if (perm[i] == i) continue;
+    Sym tmp = std::move(syms[i]);
+    size_t j = i;
+    while (perm[j] != i) {
+      size_t next = perm[j];
+      // The cycle's next stop is known a step ahead: fetch it early.
+      __builtin_prefetch(&syms[perm[next]]);
+      syms[j] = std::move(syms[next]);
+      perm[j] = static_cast<uint32_t>(j);
+      j = next;
+    }
+    syms[j] = std::move(tmp);
+    perm[j] = static_cast<uint32_t>(j);
+  }
+}
+
 void sortByAddr(std::vector<Sym>& syms) {
-  std::sort(syms.begin(), syms.end(), [](const Sym& a, const Sym& b) { return a.Addr < b.Addr; });
+  if (syms.size() < 2) return;
+  if (syms.size() > UINT32_MAX) std::abort();
+  // Sort (address, position) pairs, which are small, then move the
+  // records into place once.
+  std::vector<std::pair<uint64_t, uint32_t>> keys(syms.size());
+  for (size_t i = 0; i < syms.size(); i++) keys[i] = {syms[i].Addr, static_cast<uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<uint32_t> perm(keys.size());
+  for (size_t i = 0; i < keys.size(); i++) perm[i] = keys[i].second;
+  keys = {};
+  reorder(syms, perm);
 }
 
 errors::Result<std::vector<Sym>> File::Symbols() {

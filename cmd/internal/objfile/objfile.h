@@ -119,6 +119,10 @@ errors::Result<std::unique_ptr<File>> Open(const std::string& name);
 // sortByAddr sorts syms by ascending address, unstably.
 void sortByAddr(std::vector<Sym>& syms);
 
+// reorder puts syms in the order perm gives: position i receives the
+// symbol at perm[i]. Each symbol moves once; perm is used up.
+void reorder(std::vector<Sym>& syms, std::vector<uint32_t>& perm);
+
 // uint64s serves the size rule of the formats that record no sizes: it
 // holds the addresses that take part, sorted, and a symbol at address a
 // gets the distance to the first of them strictly greater than a, or 0.
