@@ -82,12 +82,7 @@ struct Sorter {
       ast::ImportSpec* s = specs[i];
       bool dup = i + 1 < specs.size() && keys[s].path == keys[specs[i + 1]].path &&
                  keys[s].name == keys[specs[i + 1]].name && s->Comment == nullptr;
-      if (dup) {
-        token::Pos p = s->Pos();
-        mergeLine(p, lineAt(p));
-      } else {
-        kept.push_back(s);
-      }
+      if (!dup) kept.push_back(s);
     }
 
     // The specs take over the places of the group in order; their comments
@@ -101,6 +96,11 @@ struct Sorter {
         for (ast::Comment* c : g->List) c->Slash = pos[i].end;
       }
     }
+    // The kept specs fill the first lines of the group; the lines left over
+    // by removed duplicates are joined to the last of them, so that no two
+    // specs share a line and no blank line is left behind.
+    int lastKeptLine = lineAt(pos[kept.size() - 1].start);
+    for (size_t k = kept.size(); k < specs.size(); k++) mergeLine(pos[kept.size() - 1].start, lastKeptLine);
     std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(cstart), all.begin() + static_cast<std::ptrdiff_t>(cend),
                      [](const ast::CommentGroup* a, const ast::CommentGroup* b) { return a->Pos() < b->Pos(); });
     return kept;
