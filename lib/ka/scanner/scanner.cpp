@@ -127,8 +127,22 @@ void Scanner::errorf(int offset, const char* format, ...) {
   error(offset, msg);
 }
 
-// next reads the next character into ch_; kEOF at the end of input.
-void Scanner::next() {
+// next reads the next character into ch_; kEOF at the end of input. The
+// common case, a plain ASCII character after one that ends no line, is
+// handled inline; nextSlow does the rest.
+inline void Scanner::next() {
+  if (rdOffset_ < static_cast<int>(src_.size()) && ch_ != '\n') {
+    unsigned char b = static_cast<unsigned char>(src_[rdOffset_]);
+    if (b != 0 && b < token::RuneSelf) {
+      offset_ = rdOffset_++;
+      ch_ = b;
+      return;
+    }
+  }
+  nextSlow();
+}
+
+void Scanner::nextSlow() {
   if (rdOffset_ < static_cast<int>(src_.size())) {
     offset_ = rdOffset_;
     if (ch_ == '\n') {

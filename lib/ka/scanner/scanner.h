@@ -47,6 +47,7 @@ class Scanner {
 
  private:
   void next();
+  void nextSlow();
   char32_t peek() const;
   void error(int offset, const std::string& msg);
   void errorf(int offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
