@@ -160,14 +160,15 @@ int Printer::lineOfOffset(int off) const {
 }
 
 SrcPos Printer::posFor(token::Pos p) const {
-  if (p == cachedPosFor_) return cachedPosForValue_;
+  auto& slot = sh_->posCache[static_cast<size_t>(p) & 4095];
+  if (slot.pos == p) return slot.value;
   if (!inFile(p)) return {};
   SrcPos r;
   r.offset = p - tf_->Base();
   r.line = lineOfOffset(r.offset);
   r.column = r.offset - tf_->Lines()[r.line - 1] + 1;
-  cachedPosFor_ = p;
-  cachedPosForValue_ = r;
+  slot.pos = p;
+  slot.value = r;
   return r;
 }
 
@@ -356,7 +357,6 @@ void Printer::resetRaw(int limit) {
   commentNewline_ = false;
   cachedPos_ = -1;
   cachedLine_ = 0;
-  cachedPosFor_ = -1;
 }
 
 void Printer::writeWhitespace(size_t n) {

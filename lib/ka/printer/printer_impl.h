@@ -86,6 +86,13 @@ struct Shared {
   // Line at the start of every 32-byte block of the file, for fast
   // position look-ups; built on first use.
   std::vector<int> blockLine;
+  // Resolved positions, direct-mapped by position; shared because the
+  // measuring printers ask for the same positions again.
+  struct CachedPos {
+    token::Pos pos = -1;
+    SrcPos value;
+  };
+  std::vector<CachedPos> posCache = std::vector<CachedPos>(4096);
   // Measuring printers, one per nesting level, reused.
   std::vector<std::unique_ptr<Printer>> pool;
   size_t depth = 0;
@@ -216,8 +223,6 @@ class Printer {
   bool commentNewline_ = false;
 
   mutable int hintLine_ = 1;
-  mutable token::Pos cachedPosFor_ = -1;
-  mutable SrcPos cachedPosForValue_;
   token::Pos cachedPos_ = -1;
   int cachedLine_ = 0;
 };
