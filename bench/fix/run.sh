@@ -13,12 +13,15 @@ python3 "$here/gen.py" "$work/tree" "$files" 100
 bytes=$(cat "$work"/tree/*/*.ka | wc -c)
 cp -r "$work/tree" "$work/run"
 
-start=$(date +%s.%N)
-"$fix" "$work/run" 2>"$work/log"
-end=$(date +%s.%N)
+# Wall-clock time, and the processor time of the run (user plus system),
+# which a busy machine disturbs less.
+TIMEFORMAT='%R %U %S'
+times=$( { time "$fix" "$work/run" 2>"$work/log"; } 2>&1 )
 
 fixed=$(grep -c ': fixed ' "$work/log" || true)
-awk -v s="$start" -v e="$end" -v b="$bytes" -v n="$files" -v f="$fixed" 'BEGIN {
-  t = e - s
-  printf "%d files (%.1f MB), %d fixed, %.3f s: %.0f files/s, %.1f MB/s\n", n, b / 1e6, f, t, n / t, b / 1e6 / t
+echo "$times" | awk -v b="$bytes" -v n="$files" -v f="$fixed" '{
+  wall = $1; cpu = $2 + $3
+  printf "%d files (%.1f MB), %d fixed\n", n, b / 1e6, f
+  printf "  wall %.3f s: %.0f files/s, %.1f MB/s\n", wall, n / wall, b / 1e6 / wall
+  printf "  cpu  %.3f s: %.0f files/s, %.1f MB/s\n", cpu, n / cpu, b / 1e6 / cpu
 }'
