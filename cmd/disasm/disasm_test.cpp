@@ -7,7 +7,7 @@
 namespace disasm {
 namespace {
 
-const std::string sample = std::string(KA_SOURCE_DIR) + "/samples/disasm/sample.o";
+const std::string sample = std::string(KA_SOURCE_DIR) + "/samples/disasm/sample.elf";
 
 struct result {
   int status;
@@ -102,26 +102,32 @@ TEST(Disasm, Failures) {
 TEST(Disasm, ObjectFile) {
   result r = runArgs({sample});
   ASSERT_EQ(r.status, 0) << r.o.err;
-  // One header per function, in address order, each followed by its code.
-  size_t sum = r.o.out.find("TEXT sum(SB)\n0x0\t010051e3\tCMP $1, R1\n");
-  size_t twice = r.o.out.find("TEXT twice(SB)\n0x2c\t10402de9\tPUSH [R4,R14]\n");
+  // One header per function, in address order, each followed by its code;
+  // branch targets are named by the file's symbols.
+  EXPECT_EQ(r.o.out.find("TEXT scale(SB)\n0x20100\t800080e0\tADD R0<<$1, R0, R0\n"), 0u)
+      << r.o.out;
+  size_t sum = r.o.out.find("TEXT sum(SB)\n0x2010c\t010051e3\tCMP $1, R1\n");
+  size_t twice = r.o.out.find("TEXT twice(SB)\n0x20138\t10402de9\tPUSH [R4,R14]\n");
   size_t mean = r.o.out.find("TEXT mean(SB)\n");
-  EXPECT_EQ(sum, 0u) << r.o.out;
-  EXPECT_NE(twice, std::string::npos) << r.o.out;
+  EXPECT_NE(sum, std::string::npos) << r.o.out;
+  EXPECT_GT(twice, sum);
   EXPECT_GT(mean, twice);
-  EXPECT_NE(r.o.out.find("0x48\t1080bde8\tPOP [R4,R15]\nTEXT mean(SB)"), std::string::npos);
+  EXPECT_NE(r.o.out.find("0x2014c\tebffffeb\tBL scale(SB)\n"), std::string::npos);
+  EXPECT_NE(r.o.out.find("0x20110\t060000ba\tB.LT 0x20130\n"), std::string::npos);
+  EXPECT_NE(r.o.out.find("0x20154\t1080bde8\tPOP [R4,R15]\nTEXT mean(SB)"), std::string::npos);
 
   r = runArgs({"-s", "^tw", sample});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.o.out.find("TEXT twice(SB)\n"), 0u);
   EXPECT_EQ(r.o.out.find("TEXT sum"), std::string::npos);
+  EXPECT_NE(r.o.out.find("BL scale(SB)"), std::string::npos);  // symbols beyond the selection
 
   r = runArgs({"-s", "nothing-matches", sample});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.o.out, "");
 
-  r = runArgs({"-plain", "-s", "sum", sample});
-  EXPECT_NE(r.o.out.find("0x20\t1eff2fe1\tBX LR\n"), std::string::npos) << r.o.out;
+  r = runArgs({"-plain", "-s", "^sum$", sample});
+  EXPECT_NE(r.o.out.find("0x2012c\t1eff2fe1\tBX LR\n"), std::string::npos) << r.o.out;
 }
 
 // A file of an architecture the library does not know is an error, unless

@@ -17,4 +17,4 @@ run() {
 run -arch arm -pc 0x8000 -x '020081e0 04f09de4 000000eb 1eff2fe1'
 run -arch arm -plain -pc 0x8000 -x '020081e0 04f09de4 000000eb 1eff2fe1'
 run -arch amd64 -x '488b45f8 0f05 c3'
-run -s 'sum|twice' sample.o
+run -s 'scale|twice' sample.elf

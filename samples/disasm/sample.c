@@ -1,7 +1,11 @@
-/* A small ARM sample for the code listing: a loop, a call, a literal. */
-extern int scale(int);
-
+/* A small ARM sample for the code listing: a loop, calls, a literal and
+ * floating point. Built with
+ *   clang --target=armv7a-linux-gnueabihf -marm -mfpu=vfpv3-d16 -mfloat-abi=hard \
+ *     -O2 -fno-pic -c sample.c && ld.lld -e sum sample.o -o sample.elf
+ */
 static const char greeting[] = "hi";
+
+__attribute__((noinline)) int scale(int x) { return x * 3 + 1; }
 
 int sum(const int *a, int n) {
   int s = 0;
