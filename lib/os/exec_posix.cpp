@@ -64,7 +64,8 @@ Output CombinedOutput(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  // With a standard stream closed the pipe may have taken its number.
+  if (fds[1] > 2) posix_spawn_file_actions_addclose(&actions, fds[1]);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, found.value.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
