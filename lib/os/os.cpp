@@ -50,6 +50,18 @@ errors::Result<FileInfo> statWith(const std::string& path, bool follow) {
   return info;
 }
 
+// dirOf is the directory part of path, "." when it has none.
+std::string dirOf(const std::string& path) {
+#ifdef _WIN32
+  size_t slash = path.find_last_of("/\\");
+#else
+  size_t slash = path.rfind('/');
+#endif
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 // writeWhole writes data over path. touched tells whether the file may have
 // lost its old contents (it was opened, so truncated).
 errors::Error writeWhole(const std::string& path, std::string_view data, bool& touched) {
@@ -112,6 +124,11 @@ errors::Error RewriteFile(const std::string& path, std::string_view data) {
   std::string backup;
   if (!old.empty()) {
     auto t = CreateTemp("", "ka-fix-backup");
+    if (t.err) {
+      // Without a usable temporary directory, keep the copy beside the file.
+      auto beside = CreateTemp(dirOf(path), ".ka-fix-backup");
+      if (!beside.err) t = std::move(beside);
+    }
     if (t.err) return errors::New("saving a copy of " + path + ": " + t.err.message());
     backup = t.value->Name();
     errors::Error err = t.value->Write(old);

@@ -63,6 +63,18 @@ TEST_F(OsTest, RewriteKeepsTheFileItsModeAndLinks) {
   EXPECT_EQ(get("hard.ka"), "new");
 }
 
+TEST_F(OsTest, RewriteWithoutATemporaryDirectory) {
+  put("a.ka", "old");
+  std::optional<std::string> saved = os::LookupEnv("TMPDIR");
+  setenv("TMPDIR", path("missing").c_str(), 1);
+  errors::Error err = os::RewriteFile(path("a.ka"), "new");
+  if (saved) setenv("TMPDIR", saved->c_str(), 1);
+  else unsetenv("TMPDIR");
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_EQ(get("a.ka"), "new");
+  EXPECT_EQ(os::ReadDirNames(base_).value, std::vector<std::string>{"a.ka"});
+}
+
 TEST_F(OsTest, RewriteCreatesAMissingFile) {
   ASSERT_FALSE(os::RewriteFile(path("gone.ka"), "text"));
   EXPECT_EQ(get("gone.ka"), "text");
