@@ -23,6 +23,17 @@ struct Sorter {
     if (token::File* f = fset.FileOf(p)) f->MergeLine(line);
   }
 
+  // Whether a comment between from and to touches line.
+  bool hasComment(int line, token::Pos from, token::Pos to) const {
+    for (const ast::CommentGroup* g : file.Comments) {
+      if (g->End() < from || g->Pos() > to) continue;
+      for (const ast::Comment* c : g->List) {
+        if (lineAt(c->Pos()) <= line && line <= lineAt(c->End())) return true;
+      }
+    }
+    return false;
+  }
+
   static std::string path(const ast::ImportSpec* s) {
     if (s->Path == nullptr) return {};
     auto r = literal::Unquote(s->Path->Value);
@@ -125,11 +136,11 @@ struct Sorter {
     }
     d->Specs = std::move(out);
 
-    // Removed duplicates may leave blank lines before the ")".
+    // Blank lines before the ")" go; lines that hold comments stay.
     if (!d->Specs.empty() && d->Rparen != token::NoPos) {
       int lastLine = lineAt(d->Specs.back()->Pos());
       int rparenLine = lineAt(d->Rparen);
-      while (rparenLine > lastLine + 1) {
+      while (rparenLine > lastLine + 1 && !hasComment(rparenLine - 1, d->Specs.back()->Pos(), d->Rparen)) {
         rparenLine--;
         mergeLine(d->Rparen, rparenLine);
       }
