@@ -83,6 +83,10 @@ TEST(Decode, FormatTable) {
     else EXPECT_EQ(top, 0u);
   }
   EXPECT_EQ(uncond, 22);
+  EXPECT_EQ(prio[4], 205);
+  EXPECT_EQ(prio[3], 88);
+  EXPECT_EQ(prio[2], 61);
+  EXPECT_EQ(prio[1], 3);
 }
 
 // The documented entries stand in the table as documented.
