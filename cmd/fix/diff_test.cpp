@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cmd/fix/fix.h"
+#include "lib/os/exec.h"
 
 namespace fix {
 namespace {
@@ -39,6 +40,7 @@ class Diff : public ::testing::Test {
 };
 
 TEST_F(Diff, UnifiedOutput) {
+  if (os::LookPath("diff").err) GTEST_SKIP() << "no diff program on the search path";
   auto r = diff("a\nb\n", "a\nc\n");
   ASSERT_FALSE(r.err) << r.err.message();
   EXPECT_NE(r.value.find("--- " + dir_ + "/ka-fix"), std::string::npos) << r.value;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/os/exec.h"
 #include "lib/os/os.h"
 
 namespace {
@@ -194,6 +195,7 @@ TEST_F(FixCommand, SelectionAndMessageOrder) {
 }
 
 TEST_F(FixCommand, Diff) {
+  if (os::LookPath("diff").err) GTEST_SKIP() << "no diff program on the search path";
   put("a.ka", netOld);
   result r = run({"-diff", "a.ka"});
   EXPECT_EQ(r.status, 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/os/exec.h"
 #include "lib/os/os.h"
 
 namespace {
@@ -119,6 +120,7 @@ TEST_F(Kafmt, ListAndWrite) {
 }
 
 TEST_F(Kafmt, Diff) {
+  if (os::LookPath("diff").err) GTEST_SKIP() << "no diff program on the search path";
   put("a.ka", messy);
   result r = run({"-d", "a.ka"});
   EXPECT_EQ(r.status, 0);
