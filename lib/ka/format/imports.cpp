@@ -14,6 +14,7 @@ namespace {
 struct Sorter {
   token::FileSet& fset;
   ast::File& file;
+  size_t removed_ = 0;  // duplicates removed from the current declaration
 
   int lineAt(token::Pos p) const {
     const token::File* f = fset.FileOf(p);
@@ -110,6 +111,7 @@ struct Sorter {
     // The kept specs fill the first lines of the group; the lines left over
     // by removed duplicates are joined to the last of them, so that no two
     // specs share a line and no blank line is left behind.
+    removed_ += specs.size() - kept.size();
     int lastKeptLine = lineAt(pos[kept.size() - 1].start);
     for (size_t k = kept.size(); k < specs.size(); k++) mergeLine(pos[kept.size() - 1].start, lastKeptLine);
     std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(cstart), all.begin() + static_cast<std::ptrdiff_t>(cend),
@@ -125,6 +127,7 @@ struct Sorter {
       specs.push_back(is);
     }
     std::vector<ast::Spec*> out;
+    removed_ = 0;
     size_t i = 0;
     for (size_t j = 0; j <= specs.size(); j++) {
       bool end = j == specs.size() || (j > i && lineAt(specs[j]->Pos()) > 1 + lineAt(specs[j - 1]->End()));
@@ -136,8 +139,9 @@ struct Sorter {
     }
     d->Specs = std::move(out);
 
-    // Blank lines before the ")" go; lines that hold comments stay.
-    if (!d->Specs.empty() && d->Rparen != token::NoPos) {
+    // When duplicates went, blank lines before the ")" go too; lines that
+    // hold comments stay.
+    if (removed_ > 0 && !d->Specs.empty() && d->Rparen != token::NoPos) {
       int lastLine = lineAt(d->Specs.back()->Pos());
       int rparenLine = lineAt(d->Rparen);
       while (rparenLine > lastLine + 1 && !hasComment(rparenLine - 1, d->Specs.back()->Pos(), d->Rparen)) {
