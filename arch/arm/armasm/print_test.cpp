@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "arch/arm/armasm/inst.h"
 
@@ -168,6 +170,30 @@ TEST(KaSyntax, Symbols) {
   // A negative literal offset.
   text.put32(0x1004, 7);
   EXPECT_EQ(KaSyntax(decodeWord(0xE51F0004), 0x1000, nullptr, &text), "MOVW $0x7, R0");
+}
+
+// Decoding and printing keep no state: threads that work at once get what
+// one thread gets.
+TEST(KaSyntax, Threads) {
+  std::vector<uint32_t> words(4000);
+  uint32_t x = 7;
+  for (uint32_t& w : words) w = x = x * 1664525u + 1013904223u;
+  auto texts = [&words] {
+    std::vector<std::string> out;
+    for (uint32_t w : words) {
+      uint8_t b[4] = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};
+      auto r = Decode(b, Mode::ARM);
+      out.push_back(r.err ? r.err.message() : r.value.String() + "|" +
+                                                  KaSyntax(r.value, w, nullptr, nullptr));
+    }
+    return out;
+  };
+  std::vector<std::string> want = texts();
+  std::vector<std::vector<std::string>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& g : got) threads.emplace_back([&g, &texts] { g = texts(); });
+  for (auto& t : threads) t.join();
+  for (auto& g : got) EXPECT_EQ(g, want);
 }
 
 TEST(KaSyntax, OtherOperands) {
