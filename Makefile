@@ -28,7 +28,7 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 
 # 32-bit Windows console programs, cross-built with mingw-w64.
-windows:
+windows: deps
 	@command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || command -v i686-w64-mingw32-g++ >/dev/null 2>&1 || \
 	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-mingw-w64-i686)
 	cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DKA_TESTS=OFF
