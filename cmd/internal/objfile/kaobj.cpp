@@ -99,14 +99,14 @@ class idSet {
     uint32_t len = static_cast<uint32_t>(id.Name.size());
     for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
       slot& s = slots_[i];
-      if (!s.used) {
-        s = {h, name, len, id.Version, true};
+      if (s.lenPlus1 == 0) {
+        s = {h, name, len + 1, id.Version};
         if (++count_ * 4 > slots_.size() * 3) grow();
         return true;
       }
       // References within one object share their name's bytes, so most
       // matches need no comparison of the text.
-      if (s.hash == h && s.version == id.Version && s.len == len &&
+      if (s.hash == h && s.version == id.Version && s.lenPlus1 == len + 1 &&
           (s.name == name || std::memcmp(s.name, name, len) == 0))
         return false;
     }
@@ -118,9 +118,8 @@ class idSet {
   struct slot {
     uint64_t hash = 0;
     const char* name = nullptr;
-    uint32_t len = 0;
+    uint32_t lenPlus1 = 0;  // 0 for a free slot
     int32_t version = 0;
-    bool used = false;
   };
 
   void grow() {
@@ -129,9 +128,9 @@ class idSet {
     slots_.assign(old.size() * 2, slot{});
     size_t mask = slots_.size() - 1;
     for (const slot& s : old) {
-      if (!s.used) continue;
+      if (s.lenPlus1 == 0) continue;
       size_t i = static_cast<size_t>(s.hash) & mask;
-      while (slots_[i].used) i = (i + 1) & mask;
+      while (slots_[i].lenPlus1 != 0) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
@@ -181,36 +180,41 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   const auto& syms = kaobj_->Syms;
   idSet seen(syms.size() + stringers_.size() / 4);
 
-  // The set is filled with the defined symbols first. The table is far
-  // larger than the caches, so every hash is computed ahead (fetching the
-  // records a little ahead too) and each slot prefetched before its turn.
-  std::vector<uint64_t> hashes(syms.size());
+  // The set is filled with the defined symbols first, then every
+  // relocation target is looked up in file order. The table is far larger
+  // than the caches, so one walk over the records gathers what the look-ups
+  // need into flat lists, and each slot is prefetched before its turn.
+  struct entry {
+    kaobj::SymID id;
+    uint64_t hash;
+    bool fromStatic;  // for a target: the referring symbol is static
+  };
+  std::vector<entry> defined, targets;
+  defined.reserve(syms.size());
+  targets.reserve(stringers_.size());
   for (size_t i = 0; i < syms.size(); i++) {
 #if defined(__GNUC__)
     if (i + prefetchDistance < syms.size()) __builtin_prefetch(syms[i + prefetchDistance]);
 #endif
-    hashes[i] = idSet::hash(syms[i]->ID);
+    const kaobj::Sym& s = *syms[i];
+    defined.push_back({s.ID, idSet::hash(s.ID), false});
+    for (const kaobj::Reloc& r : s.Reloc) targets.push_back({r.Sym, idSet::hash(r.Sym), s.ID.Version != 0});
   }
-  for (size_t i = 0; i < syms.size(); i++) {
-    if (i + prefetchDistance < syms.size()) seen.prefetch(hashes[i + prefetchDistance]);
-    seen.insert(syms[i]->ID, hashes[i]);
+  for (size_t i = 0; i < defined.size(); i++) {
+    if (i + prefetchDistance < defined.size()) seen.prefetch(defined[i + prefetchDistance].hash);
+    seen.insert(defined[i].id, defined[i].hash);
   }
-  std::vector<uint64_t> relocHashes;
-  relocHashes.reserve(stringers_.size());
-  for (const kaobj::Sym* s : syms)
-    for (const kaobj::Reloc& r : s->Reloc) relocHashes.push_back(idSet::hash(r.Sym));
-
   std::vector<Sym> out;
-  size_t n = 0;
-  for (const auto& s : syms) {
-    for (const kaobj::Reloc& r : s->Reloc) {
-      if (n + prefetchDistance < relocHashes.size()) seen.prefetch(relocHashes[n + prefetchDistance]);
-      if (!seen.insert(r.Sym, relocHashes[n++])) continue;
-      Sym& sym = out.emplace_back();
-      sym.Name = kaobjName(r.Sym);
-      sym.Code = s->ID.Version != 0 ? U'u' : U'U';
-    }
+  for (size_t i = 0; i < targets.size(); i++) {
+    if (i + prefetchDistance < targets.size()) seen.prefetch(targets[i + prefetchDistance].hash);
+    const entry& t = targets[i];
+    if (!seen.insert(t.id, t.hash)) continue;
+    Sym& sym = out.emplace_back();
+    sym.Name = kaobjName(t.id);
+    sym.Code = t.fromStatic ? U'u' : U'U';
   }
+  defined = {};
+  targets = {};
 
   out.reserve(out.size() + syms.size());
   size_t k = 0;
