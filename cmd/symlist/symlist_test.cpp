@@ -289,5 +289,32 @@ TEST(Sorting, SizeDescendingWithNegativesLast) {
   EXPECT_EQ(order, (std::vector<std::string>{"B", "ab", "a\xff", "b"}));
 }
 
+TEST(Sorting, NameOrderMatchesPlainComparison) {
+  // Names built from few letters share long prefixes, end at and around
+  // the eight-byte chunk edges, hold zero and high bytes, and repeat.
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 8) & 0xffff; };
+  const char alphabet[] = {'a', 'b', '\0', '\xff', '.'};
+  for (size_t n : {2u, 15u, 16u, 17u, 300u, 5000u}) {
+    std::vector<objfile::Sym> syms(n);
+    for (auto& s : syms) {
+      size_t len = next() % 26;
+      std::string name = next() % 2 ? "encoding/json." : "";
+      for (size_t i = 0; i < len; i++) name.push_back(alphabet[next() % (next() % 4 ? 2 : 5)]);
+      s.Name = name;
+    }
+    std::vector<std::string> want;
+    for (const auto& s : syms) want.push_back(s.Name);
+    std::sort(want.begin(), want.end());
+    std::vector<uint32_t> order = orderSyms(syms, Order::Name);
+    std::vector<std::string> got;
+    for (uint32_t i : order) got.push_back(syms[i].Name);
+    ASSERT_EQ(got, want) << n;
+    // Every position comes out exactly once.
+    std::sort(order.begin(), order.end());
+    for (size_t i = 0; i < order.size(); i++) ASSERT_EQ(order[i], i);
+  }
+}
+
 }  // namespace
 }  // namespace symlist
