@@ -297,9 +297,16 @@ errors::Error File::VisitSymbols(SymbolVisitor& v) const {
 errors::Result<dwarf::Data> File::DWARF() const {
   std::vector<dwarf::Section> found;
   bool haveInfo = false;
+  uint64_t total = 0;
   for (const Section& s : sections_) {
     std::string_view shortName;
     if (!dwarf::IsDebugSection(s.Name, &shortName)) continue;
+    // Sections of a sound file do not overlap, so their bytes together fit
+    // in the file; overlapping ones must not multiply what is read.
+    if (s.Type != SHT_NOBITS) {
+      total += s.Size;
+      if (total > size_) return errors::New("bad ELF file: debugging sections overlap");
+    }
     auto bytes = Data(s);
     if (bytes.err) return bytes.err;
     bool compressed = (s.Flags & SHF_COMPRESSED) != 0 || s.Name.rfind(".zdebug_", 0) == 0;

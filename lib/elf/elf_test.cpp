@@ -238,6 +238,27 @@ TEST(Hostile, EveryTruncationIsHandled) {
   }
 }
 
+TEST(Hostile, OverlappingDebugSectionsAreRefused) {
+  // Every section made a debugging section over the whole file: reading
+  // them all would take many times the file's size.
+  edgeFile e;
+  uint8_t* info = e.section(e.sectionIndex(".debug_info"));
+  uint32_t name = binary::Uint32(info + kShName, e.le);
+  for (size_t i = 1; i < e.shnum(); i++) {
+    uint8_t* sh = e.section(i);
+    if (binary::Uint32(sh + 4, e.le) == SHT_STRTAB) continue;  // keep the names readable
+    e.put32(sh + kShName, name);
+    e.put32(sh + 4, SHT_PROGBITS);
+    e.put64(sh + kShOffset, 0);
+    e.put64(sh + kShSize, e.data.size());
+  }
+  auto p = parse(e.data);
+  ASSERT_FALSE(p.f.err) << p.f.err.message();
+  auto d = p.f.value->DWARF();
+  ASSERT_TRUE(d.err);
+  EXPECT_EQ(d.err.message(), "bad ELF file: debugging sections overlap");
+}
+
 TEST(Symbols, NoSymbolSection) {
   auto data = readFixture("dynonly.elf");
   auto p = parse(data);
