@@ -1,0 +1,68 @@
+#include "lib/ka/ast/arena.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/ka/ast/ast.h"
+
+namespace ast {
+namespace {
+
+struct Counted {
+  explicit Counted(int* live) : live_(live) { ++*live_; }
+  ~Counted() { --*live_; }
+  int* live_;
+  std::string text = std::string(100, 'x');  // heap-allocated: a leak shows under the sanitizers
+};
+
+struct alignas(64) Aligned {
+  std::vector<int> v{1, 2, 3};
+};
+
+TEST(Arena, DestroysEveryObjectOfEveryType) {
+  int live = 0;
+  {
+    Arena a;
+    std::vector<Aligned*> aligned;
+    for (int i = 0; i < 5000; i++) {
+      a.New<Counted>(&live);
+      aligned.push_back(a.New<Aligned>());
+      a.New<int>(i);  // trivially destructible: no bookkeeping
+      a.New<std::string>(200, 'y');
+    }
+    EXPECT_EQ(live, 5000);
+    for (Aligned* p : aligned) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+      EXPECT_EQ(p->v.size(), 3u);
+    }
+  }
+  EXPECT_EQ(live, 0);
+}
+
+TEST(Arena, ClearAllowsReuse) {
+  int live = 0;
+  Arena a;
+  for (int round = 0; round < 3; round++) {
+    for (int i = 0; i < 100; i++) a.New<Counted>(&live);
+    EXPECT_EQ(live, 100);
+    a.Clear();
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(a.Footprint(), 0u);
+  }
+  EXPECT_EQ(a.Copy("abc"), "abc");
+}
+
+TEST(Arena, NodesOfAFileDieWithIt) {
+  auto f = std::make_unique<File>();
+  Ident* id = NewIdent(f.get(), "a_name_far_longer_than_any_small_string_buffer");
+  id->Name += " and longer still";
+  BlockStmt* b = f->New<BlockStmt>();
+  for (int i = 0; i < 100; i++) b->List.push_back(f->New<EmptyStmt>());
+  EXPECT_EQ(b->List.size(), 100u);
+  f.reset();  // the sanitizers report anything left behind
+}
+
+}  // namespace
+}  // namespace ast
