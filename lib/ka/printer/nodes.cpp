@@ -807,8 +807,9 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
     }
     case ast::Kind::BasicLit: {
       const auto* x = static_cast<const ast::BasicLit*>(e);
-      if (raw_) {
-        // Sizes are measured on the text as written.
+      // Sizes are measured on the text as written; only numbers change.
+      bool number = x->Kind == token::INT || x->Kind == token::FLOAT || x->Kind == token::IMAG;
+      if (raw_ || !number || x->Value.size() < 2) {
         lit(x, x->Value);
       } else {
         lit(x, normalizedNumber(x));
