@@ -327,7 +327,7 @@ ast::Spec* Parser::parseValueSpec(ast::CommentGroup* doc, token::Token keyword, 
     if (spec->Values.empty() && (iota == 0 || spec->Type != nullptr)) error(pos, "missing constant value");
   }
 
-  // The names come into scope after the whole spec: `const x = x` refers
+  // The names come into scope after the whole ValueSpec: `const x = x` refers
   // to an outer x.
   ast::ObjKind kind = keyword == token::VAR ? ast::ObjKind::Var : ast::ObjKind::Con;
   declare(spec, iota, topScope_, topScope_ == nullptr, kind, spec->Names);

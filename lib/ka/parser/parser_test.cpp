@@ -204,7 +204,7 @@ TEST(Parser, NameResolution) {
       {"func f(x int) { x := 2; _ = x }", "f#1 x#2 int x#2 _ x#2"},
       // a block shadows
       {"func f() { x := 1; { x := 2; _ = x }; _ = x }", "f#1 x#2 x#3 _ x#3 _ x#2"},
-      // a local constant is in scope only after its spec
+      // a local constant is in scope only after its ValueSpec
       {"func f() { const c = c }", "f#1 c#2 c"},
       // uses of top-level names declared further down
       {"func f() { g() }\nfunc g() {}", "f#1 g#2 g#2"},
@@ -489,7 +489,7 @@ TEST(Parser, Comments) {
       "package p // not owned by anything\n"
       "\n"
       "// Doc of the import.\n"
-      "import \"fmt\" // line of the spec\n"
+      "import \"fmt\" // line of the import\n"
       "\n"
       "// T is documented.\n"
       "type (\n"
@@ -527,7 +527,7 @@ TEST(Parser, Comments) {
   EXPECT_EQ(text(imp->Doc), "// Doc of the import.|");
   auto* spec = ast::As<ast::ImportSpec>(imp->Specs[0]);
   EXPECT_EQ(text(spec->Doc), "<none>");  // an ungrouped declaration's doc is the GenDecl's
-  EXPECT_EQ(text(spec->Comment), "// line of the spec|");
+  EXPECT_EQ(text(spec->Comment), "// line of the import|");
   auto* types = ast::As<ast::GenDecl>(f.Decls[1]);
   EXPECT_EQ(text(types->Doc), "// T is documented.|");
   EXPECT_EQ(text(ast::As<ast::TypeSpec>(types->Specs[0])->Doc), "// A doc.|");
@@ -546,7 +546,7 @@ TEST(Parser, Comments) {
   std::vector<std::string> all;
   for (const ast::CommentGroup* g : f.Comments) all.push_back(text(g));
   const std::vector<std::string> want = {
-      "// Package doc.|",      "// not owned by anything|", "// Doc of the import.|", "// line of the spec|",
+      "// Package doc.|",      "// not owned by anything|", "// Doc of the import.|", "// line of the import|",
       "// T is documented.|",  "// A doc.|",                "// A line.|",            "/* general */|// same line|",
       "// after f|",           "// x doc|",                 "// x line|",             "// first group|",
       "// second group|// still second|", "/* tail\n*/|",
