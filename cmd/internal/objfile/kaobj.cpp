@@ -147,13 +147,7 @@ const errors::Error errNoDwarf = errors::New("no DWARF data in ka object file");
 
 class kaobjFile : public rawFile {
  public:
-  kaobjFile(std::unique_ptr<kaobj::Package> pkg, io::File& f) : kaobj_(std::move(pkg)), f_(f) {
-    size_t n = 0;
-    for (const auto& s : kaobj_->Syms) n += s->Reloc.size();
-    stringers_.reserve(n);
-    for (const auto& s : kaobj_->Syms)
-      for (const kaobj::Reloc& r : s->Reloc) stringers_.emplace_back(&r);
-  }
+  kaobjFile(std::unique_ptr<kaobj::Package> pkg, io::File& f) : kaobj_(std::move(pkg)), f_(f) {}
 
   errors::Result<::dwarf::Data> dwarf() override { return errNoDwarf; }
   std::string kaarch() override { return kaobj_->Arch; }
@@ -169,7 +163,9 @@ class kaobjFile : public rawFile {
  private:
   std::unique_ptr<kaobj::Package> kaobj_;
   io::File& f_;  // owned by the File handle
-  std::vector<relocStringer> stringers_;  // one per relocation, in file order
+  // One per relocation, in file order, made by the first symbols() call
+  // and never moved after.
+  std::vector<relocStringer> stringers_;
 };
 
 errors::Result<std::vector<Sym>> kaobjFile::symbols() {
@@ -178,7 +174,7 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   // for the sort that Symbols applies; which references are undefined, and
   // whether U or u, is decided as if the defined symbols were listed first.
   const auto& syms = kaobj_->Syms;
-  idSet seen(syms.size() + stringers_.size() / 4);
+  idSet seen(syms.size() + syms.size() / 8);
 
   // The set is filled with the defined symbols first, then every
   // relocation target is looked up in file order. The table is far larger
@@ -191,7 +187,7 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   };
   std::vector<entry> defined, targets;
   defined.reserve(syms.size());
-  targets.reserve(stringers_.size());
+  targets.reserve(syms.size() * 2);
   for (size_t i = 0; i < syms.size(); i++) {
 #if defined(__GNUC__)
     if (i + prefetchDistance < syms.size()) __builtin_prefetch(syms[i + prefetchDistance]);
@@ -213,9 +209,12 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
     sym.Name = kaobjName(t.id);
     sym.Code = t.fromStatic ? U'u' : U'U';
   }
+  size_t relocs = targets.size();
   defined = {};
   targets = {};
 
+  bool makeStringers = stringers_.empty();
+  if (makeStringers) stringers_.reserve(relocs);
   out.reserve(out.size() + syms.size());
   size_t k = 0;
   for (const auto& s : syms) {
@@ -231,6 +230,7 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
       Reloc rel;
       rel.Addr = static_cast<uint64_t>(s->Data.Offset + static_cast<int64_t>(r.Offset));
       rel.Size = static_cast<uint64_t>(static_cast<int64_t>(r.Size));
+      if (makeStringers) stringers_.emplace_back(&r);
       rel.Stringer = &stringers_[k++];
       sym.Relocs.push_back(rel);
     }

@@ -128,6 +128,14 @@ TEST(KaobjAdapter, DefinedSymbolFields) {
   EXPECT_EQ(m.Relocs[0].Size, 4u);
   ASSERT_NE(m.Relocs[0].Stringer, nullptr);
   EXPECT_EQ(m.Relocs[0].Stringer->String(0), "[-2:2]R_CALL:fmt.Println+3");
+
+  // Asking again gives the same list, with Stringers that stay valid.
+  auto again = a.raw->symbols();
+  ASSERT_FALSE(again.err);
+  ASSERT_EQ(again.value.size(), 3u);
+  ASSERT_EQ(again.value[2].Relocs.size(), 1u);
+  EXPECT_EQ(again.value[2].Relocs[0].Stringer, m.Relocs[0].Stringer);
+  EXPECT_EQ(m.Relocs[0].Stringer->String(4), "[-6:-2]R_CALL:fmt.Println+3");
 }
 
 TEST(KaobjAdapter, UndefinedEntries) {
