@@ -20,7 +20,9 @@ void parseOnce(std::string_view src, unsigned mode) {
   parser::FileResult r = parser::ParseFile(fset, "fuzz.ka", src, mode);
   check(r.file != nullptr && r.file->Name != nullptr && r.file->Scope != nullptr);
   // Touch every node: a dangling or half-built child shows here.
-  (void)parser::testing::Dump(r.file.get());
+  size_t names = 0;
+  parser::testing::ForEachIdent(r.file.get(), [&](ast::Ident* id) { names += id->Name.size(); });
+  check(names < size_t(1) << 40);
   for (const ast::CommentGroup* g : r.file->Comments) check(!g->List.empty());
   if (!r.err) return;
   const scanner::ErrorList* list = r.err.as<scanner::ErrorList>();
