@@ -821,9 +821,9 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       token::Pos fp = x->Type != nullptr ? x->Type->Pos() : token::NoPos;
       setPos(fp);
       tok(token::FUNC);
-      int startCol = out_.column - 4;
+      int startCol = out_.column - 4, startLine = out_.line;
       if (x->Type != nullptr) signature(x->Type->Params, x->Type->Results);
-      funcBody(distanceFrom(fp, startCol), blank, x->Body);
+      funcBody(distanceFrom(fp, startLine, startCol), blank, x->Body);
       break;
     }
     case ast::Kind::ParenExpr: {
@@ -1518,10 +1518,12 @@ void Printer::funcBody(int headerSize, WS sep, const ast::BlockStmt* b) {
   level_ = savedLevel;
 }
 
-int Printer::distanceFrom(token::Pos startPos, int startOutCol) {
-  if (startPos != token::NoPos && pos_.valid() && posFor(startPos).line == pos_.line) {
-    return out_.column - startOutCol;
-  }
+// The width of a function header from its start to the current output
+// position; infinite when the header does not stand on one output line or
+// has no position (a header printed on several lines never gets a one-line
+// body, which keeps the result the same when it is printed again).
+int Printer::distanceFrom(token::Pos startPos, int startOutLine, int startOutCol) {
+  if (startPos != token::NoPos && pos_.valid() && out_.line == startOutLine) return out_.column - startOutCol;
   return kInfinity;
 }
 
@@ -1531,14 +1533,14 @@ void Printer::funcDecl(const ast::FuncDecl* d) {
   ws(blank);
   // The header size counts from "func", measured once the keyword (and the
   // white space before it) has been written.
-  int startCol = out_.column - 5;
+  int startCol = out_.column - 5, startLine = out_.line;
   if (d->Recv != nullptr) {
     parameters(d->Recv);
     ws(blank);
   }
   expr(d->Name);
   if (d->Type != nullptr) signature(d->Type->Params, d->Type->Results);
-  funcBody(distanceFrom(d->Pos(), startCol), vtab, d->Body);
+  funcBody(distanceFrom(d->Pos(), startLine, startCol), vtab, d->Body);
 }
 
 void Printer::decl(const ast::Decl* d) {

@@ -184,7 +184,7 @@ class Printer {
   int nodeSize(const ast::Node* n, int maxSize);
   int bodySize(const ast::BlockStmt* b, int maxSize);
   void funcBody(int headerSize, WS sep, const ast::BlockStmt* b);
-  int distanceFrom(token::Pos startPos, int startOutCol);
+  int distanceFrom(token::Pos startPos, int startOutLine, int startOutCol);
   void funcDecl(const ast::FuncDecl* d);
   void decl(const ast::Decl* d);
   void declList(const std::vector<ast::Decl*>& list);
