@@ -303,7 +303,6 @@ ast::Spec* Parser::parseImportSpec(ast::CommentGroup* doc) {
   spec->Path = path;
   expectSemi();  // before reading the line comment
   spec->Comment = lineComment_;
-  tree_->Imports.push_back(spec);
   return spec;
 }
 
@@ -455,7 +454,13 @@ void Parser::parseFile() {
   tree_->Package = pos;
   tree_->Name = name;
   if ((mode_ & PackageClauseOnly) != 0) return;
-  while (tok_ == token::IMPORT) tree_->Decls.push_back(parseGenDecl(token::IMPORT));
+  while (tok_ == token::IMPORT) {
+    // Imports are listed with their declaration, so an abandoned parse
+    // lists only those of the declarations it completed.
+    ast::GenDecl* d = parseGenDecl(token::IMPORT);
+    for (ast::Spec* s : d->Specs) tree_->Imports.push_back(static_cast<ast::ImportSpec*>(s));
+    tree_->Decls.push_back(d);
+  }
   if ((mode_ & ImportsOnly) != 0) return;
   while (tok_ != token::EOF_) tree_->Decls.push_back(parseDecl(declStart));
 }

@@ -24,6 +24,14 @@ void parseOnce(std::string_view src, unsigned mode) {
   parser::testing::ForEachIdent(r.file.get(), [&](ast::Ident* id) { names += id->Name.size(); });
   check(names < size_t(1) << 40);
   for (const ast::CommentGroup* g : r.file->Comments) check(!g->List.empty());
+  // The import list is exactly the specs of the import declarations.
+  size_t imports = 0;
+  for (const ast::Decl* d : r.file->Decls) {
+    const ast::GenDecl* g = ast::As<ast::GenDecl>(d);
+    if (g == nullptr || g->Tok != token::IMPORT) continue;
+    for (const ast::Spec* s : g->Specs) check(r.file->Imports.at(imports++) == s);
+  }
+  check(imports == r.file->Imports.size());
   if (!r.err) return;
   const scanner::ErrorList* list = r.err.as<scanner::ErrorList>();
   check(list != nullptr && !list->Empty());
