@@ -40,6 +40,20 @@ void Parser::next0() {
   if (tooManyErrors_) throw bailout{};
 }
 
+// lineOf is File::Line for positions near the scanner, which is where
+// comments are looked at: their line is found from the end of the table.
+int Parser::lineOf(token::Pos p) const {
+  const std::vector<int>& lines = file_->Lines();
+  int offset = static_cast<int>(p) - file_->Base();
+  size_t i = lines.size() - 1;
+  for (int steps = 0; steps < 16; steps++) {
+    if (lines[i] <= offset) return static_cast<int>(i) + 1;
+    if (i == 0) break;
+    i--;
+  }
+  return file_->Line(p);
+}
+
 ast::Comment* Parser::consumeComment(int* endline) {
   // A general comment may end on a later line than it starts.
   *endline = lineOf(pos_);

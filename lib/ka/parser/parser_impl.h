@@ -73,7 +73,7 @@ class Parser {
   void next();
   ast::Comment* consumeComment(int* endline);
   ast::CommentGroup* consumeCommentGroup(int n, int* endline);
-  int lineOf(token::Pos p) const { return file_->Line(p); }
+  int lineOf(token::Pos p) const;
 
   void error(token::Pos pos, const std::string& msg);
   void errorExpected(token::Pos pos, const std::string& what);

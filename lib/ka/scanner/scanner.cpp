@@ -603,7 +603,8 @@ bool Scanner::scanRawString() {
 Scanner::Tok Scanner::Scan() {
   for (;;) {
     skipWhitespace();
-    Tok t{file_->PosAt(offset_), token::ILLEGAL, {}};
+    // offset_ never leaves the file, so no clamping as in File::PosAt.
+    Tok t{static_cast<token::Pos>(file_->Base() + offset_), token::ILLEGAL, {}};
     int start = offset_;
     bool insertSemi = false;
     char32_t ch = ch_;
