@@ -137,7 +137,8 @@ void Parser::finish() {
     if (id->Obj == nullptr) unresolved_[kept++] = id;
   }
   unresolved_.resize(kept);
-  tree_->Unresolved = unresolved_;
+  tree_->Unresolved = std::move(unresolved_);
+  unresolved_.clear();
   for (ast::Object* obj : fileOrder_) tree_->Scope->Objects.emplace(obj->Name, obj);
 
   if (tree_->Name == nullptr) {
