@@ -204,11 +204,13 @@ bool parseAddr(const std::string& text, uint64_t* out) {
 }
 
 symbolTable::symbolTable(std::vector<objfile::Sym> syms) {
-  // Undefined symbols have no place, and nameless or "$"-named ones only
-  // mark what kind of bytes follow.
-  for (objfile::Sym& s : syms)
-    if (s.Code != U'U' && s.Code != U'u' && !s.Name.empty() && s.Name[0] != '$')
-      syms_.push_back(std::move(s));
+  // Undefined symbols have no place; unclassified ones (file names,
+  // section markers) hold no bytes of their own; nameless or "$"-named ones
+  // only mark what kind of bytes follow.
+  for (objfile::Sym& s : syms) {
+    bool placeless = s.Code == U'U' || s.Code == U'u' || s.Code == U'?' || s.Code == U'_';
+    if (!placeless && !s.Name.empty() && s.Name[0] != '$') syms_.push_back(std::move(s));
+  }
   std::stable_sort(syms_.begin(), syms_.end(),
                    [](const objfile::Sym& a, const objfile::Sym& b) { return a.Addr < b.Addr; });
 }

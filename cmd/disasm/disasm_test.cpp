@@ -164,6 +164,10 @@ TEST(Disasm, SymbolLookup) {
       {.Name = "ext", .Addr = 0, .Code = U'U'},
       {.Name = "$a", .Addr = 0x10, .Code = U't'},
       {.Name = "c", .Addr = 0x40, .Size = 4, .Code = U'D'},
+      // File names and section markers hold no bytes: small immediates
+      // must not print as offsets from them.
+      {.Name = "sample.c", .Addr = 0, .Code = U'_'},
+      {.Name = "abs", .Addr = 0x1, .Code = U'?'},
   };
   symbolTable t(syms);
   struct {
