@@ -1,4 +1,6 @@
 #include "cmd/symlist/symlist.h"
+#include "lib/elf/elf.h"
+#include "lib/io/io.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -225,6 +227,35 @@ TEST(Command, FailuresPerFileAndTheirPlace) {
   EXPECT_EQ(one.status, 1);
   EXPECT_EQ(one.out, "");
   EXPECT_EQ(one.err, "reading nosyms.elf: no symbols\n");
+}
+
+TEST(Command, DamagedFiles) {
+  std::string edge = slurp(kData + "/edge.elf");
+  ASSERT_GT(edge.size(), 1000u);
+  std::string cut = testing::TempDir() + "symlist-cut-" + std::to_string(getpid()) + ".o";
+  std::string bad = testing::TempDir() + "symlist-bad-" + std::to_string(getpid()) + ".o";
+  {
+    std::ofstream(cut, std::ios::binary) << edge.substr(0, edge.size() - 100);
+    // The first symbol's name offset, far beyond the string table: the
+    // headers parse, the symbols do not.
+    std::string damaged = edge;
+    io::BytesReader r(edge.data(), edge.size());
+    auto f = elf::File::NewFile(r, edge.size());
+    ASSERT_FALSE(f.err);
+    const elf::Section* symtab = f.value->SectionByName(".symtab");
+    ASSERT_NE(symtab, nullptr);
+    // st_name of entry 1, little-endian: 0x7fffffff.
+    damaged.replace(symtab->Offset + 24, 4, std::string("\xff\xff\xff\x7f", 4));
+    std::ofstream(bad, std::ios::binary) << damaged;
+  }
+  result r = run("'" + cut + "' '" + bad + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "open " + cut + ": unrecognized object file\n"
+                   "reading " + bad + ": bad ELF file: string offset 2147483647 beyond table of 153 bytes\n"
+                   "reading " + bad + ": no symbols\n");
+  std::remove(cut.c_str());
+  std::remove(bad.c_str());
 }
 
 TEST(Command, LongListingIsFlushedBeforeTheNextMessage) {

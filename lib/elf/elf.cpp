@@ -1,5 +1,6 @@
 #include "lib/elf/elf.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "lib/fmt/fmt.h"
@@ -59,6 +60,7 @@ errors::Result<std::vector<uint8_t>> File::readRange(uint64_t off, uint64_t len)
   if (off > size_ || len > size_ - off)
     return formatError(off, fmt::Sprintf("range of %llu bytes beyond end of file",
                                          static_cast<unsigned long long>(len)));
+  if (len > SIZE_MAX) return formatError(off, "range too large for this machine");
   std::vector<uint8_t> buf(static_cast<size_t>(len));
   if (len == 0) return buf;
   if (auto err = io::ReadFullAt(r_, buf.data(), buf.size(), static_cast<int64_t>(off))) {
