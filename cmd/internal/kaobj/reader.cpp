@@ -101,24 +101,38 @@ std::string objReader::readString() {
 void objReader::readRef() {
   int32_t n = readCount(1);
   if (err) return;
-  name_.resize(static_cast<size_t>(n));
-  if (readFull(name_.data(), name_.size())) return;
+  size_t len = static_cast<size_t>(n);
+  std::string_view name;
+  if (buffered() >= len + 10) {
+    // The name and the longest version after it are in the buffer, so
+    // reading the version cannot refill it under the name's view.
+    name = std::string_view(reinterpret_cast<const char*>(buf_ + r_), len);
+    r_ += len;
+    offset += static_cast<int64_t>(len);
+  } else {
+    name_.resize(len);
+    if (readFull(name_.data(), name_.size())) return;
+    name = name_;
+  }
   int32_t v = readInt();
   if (err) return;
-  static constexpr std::string_view marker = "\"\".";
-  std::string_view name = name_;
-  if (name.find(marker) != std::string_view::npos) {
-    expanded_.clear();
-    size_t i = 0;
-    for (size_t j; (j = name.find(marker, i)) != std::string_view::npos; i = j + marker.size()) {
-      expanded_.append(name, i, j - i);
-      expanded_ += pkgprefix;
-    }
-    expanded_.append(name.substr(i));
-    name = expanded_;
-  }
   if (v != 0) v = p->MaxVersion;
-  p->SymRefs.push_back(SymID{p->intern(name), v});
+  // Names of this package's symbols start with the marker, which is
+  // replaced by the package's prefix wherever it appears.
+  static constexpr std::string_view marker = "\"\".";
+  size_t j = name.find(marker);
+  if (j == std::string_view::npos) {
+    p->SymRefs.push_back(SymID{p->intern(name), v});
+    return;
+  }
+  expanded_.clear();
+  size_t i = 0;
+  for (; j != std::string_view::npos; i = j + marker.size(), j = name.find(marker, i)) {
+    expanded_.append(name.data() + i, j - i);
+    expanded_ += pkgprefix;
+  }
+  expanded_.append(name.substr(i));
+  p->SymRefs.push_back(SymID{p->intern(expanded_), v});
 }
 
 Data objReader::readData() {

@@ -46,6 +46,12 @@ class objReader {
   int32_t readInt() {
     if (err || w_ - r_ < 10 || limit - offset < 10) return readIntSlow();
     const uint8_t* b = buf_ + r_;
+    // Counts, kinds and most offsets fit one byte.
+    if (b[0] < 0x80) {
+      r_++;
+      offset++;
+      return static_cast<int32_t>(b[0] >> 1) ^ -static_cast<int32_t>(b[0] & 1);
+    }
     uint64_t u = 0;
     for (size_t n = 0; n < 10; n++) {
       uint8_t c = b[n];
