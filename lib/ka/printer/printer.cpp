@@ -307,12 +307,13 @@ void Printer::writeString(SrcPos pos, std::string_view s, bool isLit) {
       opaque.push_back({begin, out.size()});
     }
   }
-  // Only literals and comments can hold line breaks.
+  // Only literals and comments can hold line breaks. A form feed inside
+  // them is an ordinary character: source lines end at newlines only.
   int nlines = 0;
   size_t li = 0;
   if (isLit) {
     for (size_t i = 0; i < s.size(); i++) {
-      if (s[i] == '\n' || s[i] == '\f') {
+      if (s[i] == '\n') {
         nlines++;
         li = i;
         endAlignment_ = true;
