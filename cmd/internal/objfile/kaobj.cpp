@@ -66,10 +66,12 @@ char32_t kindCode(kaobj::SymKind k) {
   }
 }
 
-// idSet is the set of SymIDs symbols() has listed, by open addressing;
-// the names it holds are views into the parsed package, which outlives it. Listing a large
-// archive looks up every symbol and every relocation target, mostly in a
-// table far larger than the caches, so callers hash ahead and prefetch.
+// idSet is the set of SymIDs symbols() has listed, by open addressing.
+// A slot is a full hash and a pointer to the SymID, which lives in the
+// parsed package, and that outlives the set: slots stay small, and the
+// name is compared only when the hashes agree. Listing a large archive
+// looks up every symbol and every relocation target, mostly in a table far
+// larger than the caches, so callers hash ahead and prefetch.
 class idSet {
  public:
   explicit idSet(size_t expected) {
@@ -78,12 +80,27 @@ class idSet {
     slots_.assign(cap, slot{});
   }
 
+  // hash never returns 0, which marks a free slot.
   static uint64_t hash(const kaobj::SymID& id) {
-    // FNV-1a over the name, then the version.
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : id.Name) h = (h ^ c) * 1099511628211ull;
-    h = (h ^ static_cast<uint32_t>(id.Version)) * 1099511628211ull;
-    return h ^ (h >> 29);
+    // Eight bytes at a time; the last word overlaps the one before it.
+    const char* p = id.Name.data();
+    size_t n = id.Name.size();
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ (n * 0xff51afd7ed558ccdull) ^ static_cast<uint32_t>(id.Version);
+    auto mix = [&h](uint64_t w) {
+      h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+      h ^= h >> 31;
+    };
+    if (n >= 8) {
+      for (size_t i = 0; i + 8 < n; i += 8) mix(load(p + i));
+      mix(load(p + n - 8));
+    } else {
+      uint64_t w = 0;
+      for (size_t i = 0; i < n; i++) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+      mix(w);
+    }
+    h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h | (h == 0);
   }
 
   void prefetch(uint64_t h) const {
@@ -93,34 +110,32 @@ class idSet {
   }
 
   // insert adds id, whose hash is h, and reports whether it was new.
-  bool insert(const kaobj::SymID& id, uint64_t h) {
+  bool insert(const kaobj::SymID* id, uint64_t h) {
     size_t mask = slots_.size() - 1;
-    const char* name = id.Name.data();
-    uint32_t len = static_cast<uint32_t>(id.Name.size());
     for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
       slot& s = slots_[i];
-      if (s.lenPlus1 == 0) {
-        s = {h, name, len + 1, id.Version};
+      if (s.hash == 0) {
+        s = {h, id};
         if (++count_ * 4 > slots_.size() * 3) grow();
         return true;
       }
       // References within one object share their name's bytes, so most
       // matches need no comparison of the text.
-      if (s.hash == h && s.version == id.Version && s.lenPlus1 == len + 1 &&
-          (s.name == name || std::memcmp(s.name, name, len) == 0))
-        return false;
+      if (s.hash == h && (s.id == id || (s.id->Version == id->Version && s.id->Name == id->Name))) return false;
     }
   }
 
  private:
-  // A slot holds the SymID itself (its name views the package's arena),
-  // so probing reads nothing outside the table.
   struct slot {
-    uint64_t hash = 0;
-    const char* name = nullptr;
-    uint32_t lenPlus1 = 0;  // 0 for a free slot
-    int32_t version = 0;
+    uint64_t hash = 0;  // 0 for a free slot
+    const kaobj::SymID* id = nullptr;
   };
+
+  static uint64_t load(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
 
   void grow() {
     std::vector<slot> old;
@@ -128,9 +143,9 @@ class idSet {
     slots_.assign(old.size() * 2, slot{});
     size_t mask = slots_.size() - 1;
     for (const slot& s : old) {
-      if (s.lenPlus1 == 0) continue;
+      if (s.hash == 0) continue;
       size_t i = static_cast<size_t>(s.hash) & mask;
-      while (slots_[i].lenPlus1 != 0) i = (i + 1) & mask;
+      while (slots_[i].hash != 0) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
@@ -181,41 +196,58 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   // than the caches, so one walk over the records gathers what the look-ups
   // need into flat lists, and each slot is prefetched before its turn.
   struct entry {
-    kaobj::SymID id;
+    const kaobj::SymID* id;
     uint64_t hash;
-    bool fromStatic;  // for a target: the referring symbol is static
   };
-  std::vector<entry> defined, targets;
+  std::vector<entry> defined;
   defined.reserve(syms.size());
-  targets.reserve(syms.size() * 2);
+  size_t relocs = 0;
   for (size_t i = 0; i < syms.size(); i++) {
 #if defined(__GNUC__)
     if (i + prefetchDistance < syms.size()) __builtin_prefetch(syms[i + prefetchDistance]);
 #endif
-    const kaobj::Sym& s = *syms[i];
-    defined.push_back({s.ID, idSet::hash(s.ID), false});
-    for (const kaobj::Reloc& r : s.Reloc) targets.push_back({r.Sym, idSet::hash(r.Sym), s.ID.Version != 0});
+    defined.push_back({&syms[i]->ID, idSet::hash(syms[i]->ID)});
+    relocs += syms[i]->Reloc.size();
   }
   for (size_t i = 0; i < defined.size(); i++) {
     if (i + prefetchDistance < defined.size()) seen.prefetch(defined[i + prefetchDistance].hash);
     seen.insert(defined[i].id, defined[i].hash);
   }
-  std::vector<Sym> out;
+  defined = {};
+
+  // A target's entry notes in its pointer's lowest bit whether the
+  // referring symbol is static; SymIDs are aligned, so the bit is free.
+  static_assert(alignof(kaobj::SymID) > 1);
+  std::vector<entry> targets;
+  targets.reserve(relocs);
+  for (const kaobj::Sym* s : syms) {
+    uintptr_t fromStatic = s->ID.Version != 0;
+    for (const kaobj::Reloc& r : s->Reloc)
+      targets.push_back({reinterpret_cast<const kaobj::SymID*>(reinterpret_cast<uintptr_t>(&r.Sym) | fromStatic),
+                         idSet::hash(r.Sym)});
+  }
+  auto target = [](const entry& t) {
+    return reinterpret_cast<const kaobj::SymID*>(reinterpret_cast<uintptr_t>(t.id) & ~uintptr_t(1));
+  };
+  // Undefined targets keep their place in the list; the rest drop out.
+  size_t undefined = 0;
   for (size_t i = 0; i < targets.size(); i++) {
     if (i + prefetchDistance < targets.size()) seen.prefetch(targets[i + prefetchDistance].hash);
-    const entry& t = targets[i];
-    if (!seen.insert(t.id, t.hash)) continue;
-    Sym& sym = out.emplace_back();
-    sym.Name = kaobjName(t.id);
-    sym.Code = t.fromStatic ? U'u' : U'U';
+    if (seen.insert(target(targets[i]), targets[i].hash)) targets[undefined++] = targets[i];
   }
-  size_t relocs = targets.size();
-  defined = {};
+  targets.resize(undefined);
+
+  std::vector<Sym> out;
+  out.reserve(undefined + syms.size());
+  for (const entry& t : targets) {
+    Sym& sym = out.emplace_back();
+    sym.Name = kaobjName(*target(t));
+    sym.Code = (reinterpret_cast<uintptr_t>(t.id) & 1) ? U'u' : U'U';
+  }
   targets = {};
 
   bool makeStringers = stringers_.empty();
   if (makeStringers) stringers_.reserve(relocs);
-  out.reserve(out.size() + syms.size());
   size_t k = 0;
   for (const auto& s : syms) {
     Sym& sym = out.emplace_back();
@@ -224,7 +256,7 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
     sym.Size = s->Size;
     sym.Code = kindCode(s->Kind);
     if (s->ID.Version != 0) sym.Code = localCode(sym.Code);
-    sym.Type = std::string(s->Type.Name);
+    sym.Type = s->Type.Name;
     sym.Relocs.reserve(s->Reloc.size());
     for (const kaobj::Reloc& r : s->Reloc) {
       Reloc rel;
