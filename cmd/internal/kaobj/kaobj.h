@@ -96,7 +96,7 @@ struct Sym {
   SymID Type;
   kaobj::Data Data;
   std::span<const kaobj::Reloc> Reloc;
-  const kaobj::Func* Func = nullptr;  // only for STEXT
+  const kaobj::Func* Func = nullptr;  // only for STEXT, and only with Keep::All
 
   std::string String() const { return ID.String(); }
 };
@@ -146,10 +146,18 @@ extern const errors::Error errCorruptArchive;  // "corrupt archive"
 extern const errors::Error errCorruptObject;   // "corrupt object file"
 extern const errors::Error errNotObject;       // "unrecognized object file format"
 
+// What Parse keeps of a function symbol beyond its record. A listing has
+// no use for the function's frame, tables and files, so it may leave
+// Sym::Func null; those fields are read and checked all the same, and
+// input is refused exactly as with Keep::All.
+enum class Keep { All, Symbols };
+
 // Parse reads an object file or archive from the input's current position.
 // An empty importPath stands for the package being built, written `""`.
-errors::Result<std::unique_ptr<Package>> Parse(Input& in, const std::string& importPath);
-errors::Result<std::unique_ptr<Package>> Parse(io::File& f, const std::string& importPath);
+errors::Result<std::unique_ptr<Package>> Parse(Input& in, const std::string& importPath,
+                                               Keep keep = Keep::All);
+errors::Result<std::unique_ptr<Package>> Parse(io::File& f, const std::string& importPath,
+                                               Keep keep = Keep::All);
 
 // importPathToPrefix escapes an import path for use in symbol names.
 std::string importPathToPrefix(const std::string& path);

@@ -143,7 +143,10 @@ errors::Error objReader::parseSym() {
 }
 
 errors::Error objReader::parseFunc(Sym& s) {
-  Func* fn = p->make<Func>();
+  // Without keepFuncs every field is read and checked as usual, and
+  // nothing is stored.
+  Func scratch;
+  Func* fn = keepFuncs ? p->make<Func>() : &scratch;
   fn->Args = readInt();
   fn->Frame = readInt();
   fn->Leaf = (readInt() & 1) != 0;
@@ -151,39 +154,49 @@ errors::Error objReader::parseFunc(Sym& s) {
   int32_t nvar = readCount(4);
   vars_.clear();
   for (int32_t i = 0; i < nvar; i++) {
-    Var& v = vars_.emplace_back();
+    Var v;
     v.Name = readSymID().Name;
     v.Offset = readInt();
     v.Kind = readInt();
     v.Type = readSymID();
     if (err) return err;
+    if (keepFuncs) vars_.push_back(v);
   }
-  fn->Var = p->keep(vars_);
   fn->PCSP = readData();
   fn->PCFile = readData();
   fn->PCLine = readData();
   int32_t npcdata = readCount(1);
   pcdata_.clear();
   for (int32_t i = 0; i < npcdata; i++) {
-    pcdata_.push_back(readData());
+    Data d = readData();
     if (err) return err;
+    if (keepFuncs) pcdata_.push_back(d);
   }
-  fn->PCData = p->keep(pcdata_);
+  // The function data's symbols come first, then their offsets.
   int32_t nfuncdata = readCount(2);
   funcdata_.clear();
   for (int32_t i = 0; i < nfuncdata; i++) {
-    funcdata_.push_back(FuncData{readSymID(), 0});
+    SymID id = readSymID();
     if (err) return err;
+    if (keepFuncs) funcdata_.push_back(FuncData{id, 0});
   }
-  for (FuncData& fd : funcdata_) {
-    fd.Offset = readInt();
+  for (int32_t i = 0; i < nfuncdata; i++) {
+    int64_t off = readInt();
     if (err) return err;
+    if (keepFuncs) funcdata_[static_cast<size_t>(i)].Offset = off;
   }
-  fn->FuncData = p->keep(funcdata_);
   int32_t nfile = readCount(1);
   files_.clear();
-  for (int32_t i = 0; i < nfile && !err; i++) files_.push_back(readSymID().Name);
+  for (int32_t i = 0; i < nfile; i++) {
+    std::string_view file = readSymID().Name;
+    if (err) return err;
+    if (keepFuncs) files_.push_back(file);
+  }
   if (err) return err;
+  if (!keepFuncs) return errors::Error();
+  fn->Var = p->keep(vars_);
+  fn->PCData = p->keep(pcdata_);
+  fn->FuncData = p->keep(funcdata_);
   fn->File = p->keep(files_);
   s.Func = fn;
   return errors::Error();

@@ -15,10 +15,11 @@ constexpr char archiveHeader[8] = {'!', '<', 'a', 'r', 'c', 'h', '>', '\n'};
 constexpr char kaobjHeader[8] = {'k', 'a', ' ', 'o', 'b', 'j', 'e', 'c'};
 }  // namespace
 
-errors::Result<std::unique_ptr<Package>> Parse(Input& in, const std::string& importPath) {
+errors::Result<std::unique_ptr<Package>> Parse(Input& in, const std::string& importPath, Keep keep) {
   auto p = std::make_unique<Package>();
   p->ImportPath = importPath.empty() ? "\"\"" : importPath;
   objReader r(in, p.get());
+  r.keepFuncs = keep == Keep::All;
   uint8_t h[8];
   if (errors::Error e = r.readFull(h, sizeof h)) return e;
   if (std::memcmp(h, archiveHeader, sizeof h) == 0) {
@@ -32,9 +33,9 @@ errors::Result<std::unique_ptr<Package>> Parse(Input& in, const std::string& imp
   return p;
 }
 
-errors::Result<std::unique_ptr<Package>> Parse(io::File& f, const std::string& importPath) {
+errors::Result<std::unique_ptr<Package>> Parse(io::File& f, const std::string& importPath, Keep keep) {
   FileInput in(f);
-  return Parse(in, importPath);
+  return Parse(in, importPath, keep);
 }
 
 std::string importPathToPrefix(const std::string& path) {

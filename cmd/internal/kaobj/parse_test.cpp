@@ -177,6 +177,88 @@ TEST(Parse, LocalPackageMarkerUsesImportPath) {
   }
 }
 
+TEST(Parse, ReferenceNamesAcrossTheBufferEdge) {
+  // References whose names, markers and versions fall on every position
+  // relative to the ends of the 4096-byte reads: an import of growing
+  // length shifts the whole table by one byte at a time. Some names are
+  // longer than the buffer.
+  std::vector<Ref> refs;
+  std::vector<std::string> want;
+  for (int i = 0; i < 400; i++) {
+    std::string name = std::string(static_cast<size_t>(i % 23), static_cast<char>('a' + i % 26)) + std::to_string(i);
+    std::string expanded = name;
+    if (i % 3 == 0) {
+      name = "\"\"." + name;
+      expanded = "p%2eq." + expanded;
+    }
+    if (i % 5 == 0) {
+      name += ".\"\".m";
+      expanded += ".p%2eq.m";
+    }
+    if (i % 200 == 7) {
+      name += std::string(5000, 'z') + "\"\".";
+      expanded += std::string(5000, 'z') + "p%2eq.";
+    }
+    refs.push_back(Ref{name, i % 7 == 0 ? 300 : 0});  // a version of two bytes
+    want.push_back(expanded);
+  }
+  for (size_t shift = 1; shift <= 40; shift++) {
+    ObjDesc d;
+    d.imports = {std::string(shift, 'i')};
+    d.extraRefs = refs;
+    auto r = parseBytes(encodeObject(d).bytes, "p.q");
+    ASSERT_FALSE(r.err) << r.err.message();
+    ASSERT_EQ(r.value->SymRefs.size(), want.size() + 1);
+    for (size_t i = 0; i < want.size(); i++) {
+      ASSERT_EQ(r.value->SymRefs[i + 1].Name, want[i]) << "shift " << shift << ", reference " << i;
+      ASSERT_EQ(r.value->SymRefs[i + 1].Version, i % 7 == 0 ? 1 : 0) << "shift " << shift << ", reference " << i;
+    }
+  }
+}
+
+TEST(Parse, KeepSymbolsDropsOnlyFunctionRecords) {
+  auto enc = encodeObject(sampleObject());
+  auto parse = [](const std::string& b, Keep keep) {
+    BytesInput in(b.data(), b.size());
+    return Parse(in, "", keep);
+  };
+  auto all = parse(enc.bytes, Keep::All);
+  auto syms = parse(enc.bytes, Keep::Symbols);
+  ASSERT_FALSE(all.err) << all.err.message();
+  ASSERT_FALSE(syms.err) << syms.err.message();
+  ASSERT_EQ(syms.value->Syms.size(), all.value->Syms.size());
+  ASSERT_TRUE(all.value->Syms[0]->Func);
+  for (size_t i = 0; i < all.value->Syms.size(); i++) {
+    const Sym& a = *all.value->Syms[i];
+    const Sym& s = *syms.value->Syms[i];
+    EXPECT_EQ(s.ID, a.ID);
+    EXPECT_EQ(s.Kind, a.Kind);
+    EXPECT_EQ(s.DupOK, a.DupOK);
+    EXPECT_EQ(s.Size, a.Size);
+    EXPECT_EQ(s.Type, a.Type);
+    EXPECT_EQ(s.Data.Offset, a.Data.Offset);
+    EXPECT_EQ(s.Data.Size, a.Data.Size);
+    ASSERT_EQ(s.Reloc.size(), a.Reloc.size());
+    for (size_t k = 0; k < a.Reloc.size(); k++) EXPECT_EQ(s.Reloc[k].String(0), a.Reloc[k].String(0));
+    EXPECT_FALSE(s.Func);
+  }
+
+  // The function fields are still checked: every truncation and every
+  // byte changed to a few telling values fails, or succeeds, alike.
+  for (size_t n = 0; n < enc.bytes.size(); n++) {
+    std::string cut = enc.bytes.substr(0, n);
+    EXPECT_EQ(parse(cut, Keep::Symbols).err, parse(cut, Keep::All).err) << "cut at " << n;
+    for (char c : {'\x00', '\x01', '\x7f', '\x80', '\xfe', '\xff'}) {
+      std::string b = enc.bytes;
+      b[n] = c;
+      auto a = parse(b, Keep::All);
+      auto s = parse(b, Keep::Symbols);
+      EXPECT_EQ(s.err.message(), a.err.message()) << "byte " << n << " set to " << int(c);
+      if (!a.err && !s.err) EXPECT_EQ(s.value->Syms.size(), a.value->Syms.size()) << "byte " << n;
+    }
+  }
+}
+
 TEST(Parse, ImportPathToPrefix) {
   struct {
     const char* in;

@@ -94,6 +94,7 @@ class objReader {
   int64_t limit = 0;       // end of the readable region
   uint8_t tmp[256];
   std::string pkgprefix;
+  bool keepFuncs = true;  // false: function records are read and dropped
 
  private:
   bool fill();

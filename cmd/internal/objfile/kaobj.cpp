@@ -293,7 +293,8 @@ TextResult kaobjFile::text() {
 std::string kaobjName(const kaobj::SymID& id) { return id.String(); }
 
 errors::Result<std::unique_ptr<rawFile>> openKaobj(io::File& f) {
-  auto pkg = kaobj::Parse(f, "");
+  // The listing needs no function records.
+  auto pkg = kaobj::Parse(f, "", kaobj::Keep::Symbols);
   if (pkg.err) return pkg.err;
   return std::unique_ptr<rawFile>(std::make_unique<kaobjFile>(std::move(pkg.value), f));
 }
