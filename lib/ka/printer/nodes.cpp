@@ -1562,6 +1562,14 @@ int Printer::numLines(const ast::Node* n) {
   return kInfinity;
 }
 
+// Whether a declaration spans several lines: in the source, and still
+// when printed (a line break the printing joins, as after "func", does not
+// count; else the decision would change when the output is printed again).
+bool Printer::spansLines(const ast::Decl* d) {
+  constexpr int limit = 1 << 20;
+  return numLines(d) > 1 && nodeSize(d, limit) > limit;
+}
+
 void Printer::declList(const std::vector<ast::Decl*>& list) {
   Token t = token::ILLEGAL;
   for (const ast::Decl* d : list) {
@@ -1571,7 +1579,7 @@ void Printer::declList(const std::vector<ast::Decl*>& list) {
       // A blank line between declarations of different kinds and before a
       // documented one; a multi-line function starts a new section.
       int min = (prev != t || declDoc(d) != nullptr) ? 2 : 1;
-      linebreak(lineFor(d->Pos()), min, ignore, t == token::FUNC && numLines(d) > 1);
+      linebreak(lineFor(d->Pos()), min, ignore, t == token::FUNC && spansLines(d));
     }
     decl(d);
   }

@@ -189,6 +189,7 @@ class Printer {
   void decl(const ast::Decl* d);
   void declList(const std::vector<ast::Decl*>& list);
   int numLines(const ast::Node* n);
+  bool spansLines(const ast::Decl* d);
 
   const token::File* tf_;
   bool raw_;
