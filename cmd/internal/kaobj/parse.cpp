@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstring>
 
 #include "cmd/internal/kaobj/kaobj.h"
@@ -62,8 +63,15 @@ std::string importPathToPrefix(const std::string& path) {
 }
 
 std::string SymID::String() const {
-  std::string s(Name);
-  if (Version != 0) s += "<" + std::to_string(Version) + ">";
+  if (Version == 0) return std::string(Name);
+  char v[16];
+  char* end = std::to_chars(v, v + sizeof v, Version).ptr;
+  std::string s;
+  s.reserve(Name.size() + static_cast<size_t>(end - v) + 2);
+  s.append(Name);
+  s.push_back('<');
+  s.append(v, end);
+  s.push_back('>');
   return s;
 }
 

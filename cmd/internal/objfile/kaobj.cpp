@@ -157,6 +157,11 @@ class idSet {
 // How far ahead of its insertion an entry's slot is prefetched.
 constexpr size_t prefetchDistance = 8;
 
+// target strips the flag symbols() keeps in a target pointer's lowest bit.
+const kaobj::SymID* target(const kaobj::SymID* p) {
+  return reinterpret_cast<const kaobj::SymID*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(1));
+}
+
 const errors::Error errNoPcln = errors::New("pcln not available in ka object file");
 const errors::Error errNoDwarf = errors::New("no DWARF data in ka object file");
 
@@ -183,31 +188,32 @@ class kaobjFile : public rawFile {
   std::vector<relocStringer> stringers_;
 };
 
-errors::Result<std::vector<Sym>> kaobjFile::symbols() {
-  // The undefined entries (all at address 0) come first and the defined
-  // symbols follow in file order, so the list is already in address order
-  // for the sort that Symbols applies; which references are undefined, and
-  // whether U or u, is decided as if the defined symbols were listed first.
-  const auto& syms = kaobj_->Syms;
-  idSet seen(syms.size() + syms.size() / 8);
+// A symbol or relocation target to look up, with its hash. For a target,
+// the pointer's lowest bit notes whether the referring symbol is static;
+// SymIDs are aligned, so the bit is free.
+struct lookup {
+  const kaobj::SymID* id;
+  uint64_t hash;
+};
+static_assert(alignof(kaobj::SymID) > 1);
 
-  // The set is filled with the defined symbols first, then every
-  // relocation target is looked up in file order. The table is far larger
-  // than the caches, so one walk over the records gathers what the look-ups
-  // need into flat lists, and each slot is prefetched before its turn.
-  struct entry {
-    const kaobj::SymID* id;
-    uint64_t hash;
-  };
-  std::vector<entry> defined;
+// undefinedTargets returns the relocation targets that no symbol defines,
+// each once, in file order, and counts the relocations. The set is filled
+// with the defined symbols first, then every target is looked up in file
+// order. The table is far larger than the caches, so one walk over the
+// records gathers what the look-ups need into flat lists, and each slot is
+// prefetched before its turn.
+std::vector<lookup> undefinedTargets(const std::vector<const kaobj::Sym*>& syms, size_t* relocs) {
+  idSet seen(syms.size() + syms.size() / 8);
+  std::vector<lookup> defined;
   defined.reserve(syms.size());
-  size_t relocs = 0;
+  *relocs = 0;
   for (size_t i = 0; i < syms.size(); i++) {
 #if defined(__GNUC__)
     if (i + prefetchDistance < syms.size()) __builtin_prefetch(syms[i + prefetchDistance]);
 #endif
     defined.push_back({&syms[i]->ID, idSet::hash(syms[i]->ID)});
-    relocs += syms[i]->Reloc.size();
+    *relocs += syms[i]->Reloc.size();
   }
   for (size_t i = 0; i < defined.size(); i++) {
     if (i + prefetchDistance < defined.size()) seen.prefetch(defined[i + prefetchDistance].hash);
@@ -215,33 +221,38 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   }
   defined = {};
 
-  // A target's entry notes in its pointer's lowest bit whether the
-  // referring symbol is static; SymIDs are aligned, so the bit is free.
-  static_assert(alignof(kaobj::SymID) > 1);
-  std::vector<entry> targets;
-  targets.reserve(relocs);
+  std::vector<lookup> targets;
+  targets.reserve(*relocs);
   for (const kaobj::Sym* s : syms) {
     uintptr_t fromStatic = s->ID.Version != 0;
     for (const kaobj::Reloc& r : s->Reloc)
       targets.push_back({reinterpret_cast<const kaobj::SymID*>(reinterpret_cast<uintptr_t>(&r.Sym) | fromStatic),
                          idSet::hash(r.Sym)});
   }
-  auto target = [](const entry& t) {
-    return reinterpret_cast<const kaobj::SymID*>(reinterpret_cast<uintptr_t>(t.id) & ~uintptr_t(1));
-  };
   // Undefined targets keep their place in the list; the rest drop out.
   size_t undefined = 0;
   for (size_t i = 0; i < targets.size(); i++) {
     if (i + prefetchDistance < targets.size()) seen.prefetch(targets[i + prefetchDistance].hash);
-    if (seen.insert(target(targets[i]), targets[i].hash)) targets[undefined++] = targets[i];
+    if (seen.insert(target(targets[i].id), targets[i].hash)) targets[undefined++] = targets[i];
   }
   targets.resize(undefined);
+  return targets;
+}
+
+errors::Result<std::vector<Sym>> kaobjFile::symbols() {
+  // The undefined entries (all at address 0) come first and the defined
+  // symbols follow in file order, so the list is already in address order
+  // for the sort that Symbols applies; which references are undefined, and
+  // whether U or u, is decided as if the defined symbols were listed first.
+  const auto& syms = kaobj_->Syms;
+  size_t relocs;
+  std::vector<lookup> targets = undefinedTargets(syms, &relocs);
 
   std::vector<Sym> out;
-  out.reserve(undefined + syms.size());
-  for (const entry& t : targets) {
+  out.reserve(targets.size() + syms.size());
+  for (const lookup& t : targets) {
     Sym& sym = out.emplace_back();
-    sym.Name = kaobjName(*target(t));
+    sym.Name = kaobjName(*target(t.id));
     sym.Code = (reinterpret_cast<uintptr_t>(t.id) & 1) ? U'u' : U'U';
   }
   targets = {};
