@@ -5,6 +5,8 @@
 //   data length and five further counts, the data block,
 //   symbols: 0xFE record ... 0xFF,
 //   end magic "\xffka17ld".
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -112,94 +114,207 @@ errors::Error objReader::parseObject(std::string_view prefix) {
   return errors::Error();
 }
 
+namespace {
+
+// bufferSource decodes a symbol record from the bytes the reader holds in
+// its buffer, within the readable region, without any of the reader's
+// bookkeeping per field. It gives up at the first thing that is not plainly
+// well formed (a field that may run past the window, a bad count, index or
+// range), and the reader then reads the record again the careful way, which
+// finds the same error or reads on past the buffer's end.
+class bufferSource {
+ public:
+  bufferSource(const uint8_t* p, size_t n, int64_t dataOffset, int64_t dataEnd, const std::vector<SymID>& refs)
+      : p_(p), end_(p + n), dataOffset_(dataOffset), dataEnd_(dataEnd), refs_(refs) {}
+
+  bool ok() const { return ok_; }
+  const uint8_t* pos() const { return p_; }
+  int64_t dataOffset() const { return dataOffset_; }
+
+  int32_t num() {
+    if (end_ - p_ < 10) return fail();
+    if (p_[0] < 0x80) {
+      uint8_t c = *p_++;
+      return static_cast<int32_t>(c >> 1) ^ -static_cast<int32_t>(c & 1);
+    }
+    uint64_t u = 0;
+    for (size_t n = 0; n < 10; n++) {
+      uint8_t c = p_[n];
+      u |= static_cast<uint64_t>(c & 0x7F) << (7 * n);
+      if ((c & 0x80) == 0) {
+        int64_t v = static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1);
+        if (v < INT32_MIN || v > INT32_MAX) break;
+        p_ += n + 1;
+        return static_cast<int32_t>(v);
+      }
+    }
+    return fail();
+  }
+
+  SymID ref() {
+    int32_t i = num();
+    if (i < 0 || static_cast<size_t>(i) >= refs_.size()) {
+      fail();
+      return SymID();
+    }
+    return refs_[static_cast<size_t>(i)];
+  }
+
+  Data data() {
+    int32_t n = num();
+    if (n < 0 || n > dataEnd_ - dataOffset_) {
+      fail();
+      return Data();
+    }
+    Data d{dataOffset_, n};
+    dataOffset_ += n;
+    return d;
+  }
+
+  int32_t count(int minBytes) {
+    int32_t n = num();
+    if (n < 0 || static_cast<int64_t>(n) * minBytes > end_ - p_) return fail();
+    return n;
+  }
+
+ private:
+  int32_t fail() {
+    ok_ = false;
+    return 0;
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+  int64_t dataOffset_;
+  int64_t dataEnd_;
+  const std::vector<SymID>& refs_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+// The reader as a source for decodeSym: every field checked, errors latched.
+struct objReader::checkedSource {
+  objReader& r;
+  bool ok() const { return !r.err; }
+  int32_t num() { return r.readInt(); }
+  SymID ref() { return r.readSymID(); }
+  Data data() { return r.readData(); }
+  int32_t count(int minBytes) { return r.readCount(minBytes); }
+};
+
 errors::Error objReader::parseSym() {
-  Sym* s = p->make<Sym>();
-  s->Kind = static_cast<SymKind>(readInt());
-  s->ID = readSymID();
-  s->DupOK = (readInt() & 1) != 0;
-  s->Size = readInt();
-  s->Type = readSymID();
-  s->Data = readData();
-  // Lists are gathered as their elements are read, so memory follows the
-  // input actually present rather than a count taken from it.
-  int32_t nreloc = readCount(5);
-  relocs_.clear();
-  for (int32_t i = 0; i < nreloc; i++) {
-    Reloc& r = relocs_.emplace_back();
-    r.Offset = readInt();
-    r.Size = readInt();
-    r.Type = static_cast<obj::RelocType>(readInt());
-    r.Add = readInt();
-    r.Sym = readSymID();
-    if (err) return err;
+  Sym s;
+  Func fn;
+  if (!err) {
+    uint64_t window = std::min<uint64_t>(w_ - r_, static_cast<uint64_t>(limit - offset));
+    bufferSource in(buf_ + r_, static_cast<size_t>(window), dataOffset, dataEnd, p->SymRefs);
+    if (decodeSym(in, s, fn)) {
+      size_t used = static_cast<size_t>(in.pos() - (buf_ + r_));
+      r_ += used;
+      offset += static_cast<int64_t>(used);
+      dataOffset = in.dataOffset();
+      keepSym(s, fn);
+      return errors::Error();
+    }
   }
-  s->Reloc = p->keep(relocs_);
-  if (s->Kind == STEXT) {
-    if (errors::Error e = parseFunc(*s)) return e;
-  }
-  if (err) return err;
-  p->Syms.push_back(s);
+  checkedSource in{*this};
+  if (!decodeSym(in, s, fn)) return err;
+  keepSym(s, fn);
   return errors::Error();
 }
 
-errors::Error objReader::parseFunc(Sym& s) {
-  // Without keepFuncs every field is read and checked as usual, and
-  // nothing is stored.
-  Func scratch;
-  Func* fn = keepFuncs ? p->make<Func>() : &scratch;
-  fn->Args = readInt();
-  fn->Frame = readInt();
-  fn->Leaf = (readInt() & 1) != 0;
-  fn->NoSplit = readInt() != 0;
-  int32_t nvar = readCount(4);
+// decodeSym reads one symbol record, after its 0xFE marker, into s, fn and
+// the list buffers, and reports whether the source stayed well.
+template <typename Source>
+bool objReader::decodeSym(Source& in, Sym& s, Func& fn) {
+  s.Kind = static_cast<SymKind>(in.num());
+  s.ID = in.ref();
+  s.DupOK = (in.num() & 1) != 0;
+  s.Size = in.num();
+  s.Type = in.ref();
+  s.Data = in.data();
+  // Lists are gathered as their elements are read, so memory follows the
+  // input actually present rather than a count taken from it.
+  int32_t nreloc = in.count(5);
+  relocs_.clear();
+  for (int32_t i = 0; i < nreloc; i++) {
+    Reloc r;
+    r.Offset = in.num();
+    r.Size = in.num();
+    r.Type = static_cast<obj::RelocType>(in.num());
+    r.Add = in.num();
+    r.Sym = in.ref();
+    if (!in.ok()) return false;
+    relocs_.push_back(r);
+  }
+  if (s.Kind != STEXT) return in.ok();
+
+  // Without keepFuncs every field of the function is read and checked as
+  // usual, and nothing is stored.
+  fn.Args = in.num();
+  fn.Frame = in.num();
+  fn.Leaf = (in.num() & 1) != 0;
+  fn.NoSplit = in.num() != 0;
+  int32_t nvar = in.count(4);
   vars_.clear();
   for (int32_t i = 0; i < nvar; i++) {
     Var v;
-    v.Name = readSymID().Name;
-    v.Offset = readInt();
-    v.Kind = readInt();
-    v.Type = readSymID();
-    if (err) return err;
+    v.Name = in.ref().Name;
+    v.Offset = in.num();
+    v.Kind = in.num();
+    v.Type = in.ref();
+    if (!in.ok()) return false;
     if (keepFuncs) vars_.push_back(v);
   }
-  fn->PCSP = readData();
-  fn->PCFile = readData();
-  fn->PCLine = readData();
-  int32_t npcdata = readCount(1);
+  fn.PCSP = in.data();
+  fn.PCFile = in.data();
+  fn.PCLine = in.data();
+  int32_t npcdata = in.count(1);
   pcdata_.clear();
   for (int32_t i = 0; i < npcdata; i++) {
-    Data d = readData();
-    if (err) return err;
+    Data d = in.data();
+    if (!in.ok()) return false;
     if (keepFuncs) pcdata_.push_back(d);
   }
   // The function data's symbols come first, then their offsets.
-  int32_t nfuncdata = readCount(2);
+  int32_t nfuncdata = in.count(2);
   funcdata_.clear();
   for (int32_t i = 0; i < nfuncdata; i++) {
-    SymID id = readSymID();
-    if (err) return err;
+    SymID id = in.ref();
+    if (!in.ok()) return false;
     if (keepFuncs) funcdata_.push_back(FuncData{id, 0});
   }
   for (int32_t i = 0; i < nfuncdata; i++) {
-    int64_t off = readInt();
-    if (err) return err;
+    int64_t off = in.num();
+    if (!in.ok()) return false;
     if (keepFuncs) funcdata_[static_cast<size_t>(i)].Offset = off;
   }
-  int32_t nfile = readCount(1);
+  int32_t nfile = in.count(1);
   files_.clear();
   for (int32_t i = 0; i < nfile; i++) {
-    std::string_view file = readSymID().Name;
-    if (err) return err;
+    std::string_view file = in.ref().Name;
+    if (!in.ok()) return false;
     if (keepFuncs) files_.push_back(file);
   }
-  if (err) return err;
-  if (!keepFuncs) return errors::Error();
-  fn->Var = p->keep(vars_);
-  fn->PCData = p->keep(pcdata_);
-  fn->FuncData = p->keep(funcdata_);
-  fn->File = p->keep(files_);
-  s.Func = fn;
-  return errors::Error();
+  return in.ok();
+}
+
+// keepSym moves a decoded record and its lists into the package.
+void objReader::keepSym(const Sym& s, const Func& fn) {
+  Sym* rec = p->make<Sym>();
+  *rec = s;
+  rec->Reloc = p->keep(relocs_);
+  if (s.Kind == STEXT && keepFuncs) {
+    Func* f = p->make<Func>();
+    *f = fn;
+    f->Var = p->keep(vars_);
+    f->PCData = p->keep(pcdata_);
+    f->FuncData = p->keep(funcdata_);
+    f->File = p->keep(files_);
+    rec->Func = f;
+  }
+  p->Syms.push_back(rec);
 }
 
 }  // namespace kaobj

@@ -216,6 +216,93 @@ TEST(Parse, ReferenceNamesAcrossTheBufferEdge) {
   }
 }
 
+// trickleInput hands out at most a few bytes per read, so the reader never
+// holds a whole record and reads every field the careful way.
+class trickleInput : public Input {
+ public:
+  trickleInput(const std::string& b, size_t step) : in_(b.data(), b.size()), step_(step) {}
+  io::ReadResult Read(void* p, size_t len) override { return in_.Read(p, len < step_ ? len : step_); }
+  errors::Result<int64_t> Seek(int64_t off, io::Whence whence) override { return in_.Seek(off, whence); }
+
+ private:
+  BytesInput in_;
+  size_t step_;
+};
+
+// describe writes out everything Parse kept of a package, for comparing two parses.
+std::string describe(const Package& p) {
+  std::string out;
+  for (const Sym* s : p.Syms) {
+    out += s->ID.String() + " " + std::to_string(s->Kind) + " " + std::to_string(s->DupOK) + " " +
+           std::to_string(s->Size) + " " + s->Type.String() + " " + std::to_string(s->Data.Offset) + "+" +
+           std::to_string(s->Data.Size);
+    for (const Reloc& r : s->Reloc) out += " " + r.String(0);
+    if (const Func* f = s->Func) {
+      out += " func " + std::to_string(f->Args) + " " + std::to_string(f->Frame) + " " + std::to_string(f->Leaf) +
+             std::to_string(f->NoSplit);
+      for (const Var& v : f->Var)
+        out += " var " + std::string(v.Name) + " " + std::to_string(v.Offset) + " " + std::to_string(v.Kind) + " " +
+               v.Type.String();
+      for (const Data& d : {f->PCSP, f->PCFile, f->PCLine})
+        out += " " + std::to_string(d.Offset) + "+" + std::to_string(d.Size);
+      for (const Data& d : f->PCData) out += " pc " + std::to_string(d.Offset) + "+" + std::to_string(d.Size);
+      for (const FuncData& d : f->FuncData) out += " fd " + d.Sym.String() + "@" + std::to_string(d.Offset);
+      for (std::string_view file : f->File) out += " file " + std::string(file);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+TEST(Parse, RecordsAcrossReadsOfAnySize) {
+  // Records of many shapes and sizes, with integers of one to five bytes,
+  // over several buffers: parsed from reads of the whole buffer, records
+  // mostly come from the buffer in one go and those cut by its end are read
+  // again field by field; from reads of a few bytes, every record is read
+  // field by field. Both must keep the same.
+  ObjDesc d;
+  for (int i = 0; i < 300; i++) {
+    SymDesc s;
+    s.id = {"\"\".s" + std::to_string(i), i % 9 == 0 ? 1 : 0};
+    s.kind = i % 4 == 0 ? 30 : 1;
+    s.dupok = i % 5 == 0;
+    s.size = i * 977 % 300000 - 1000;
+    s.type = Ref{"type.t" + std::to_string(i % 7), 0};
+    s.dataLen = i % 70;
+    for (int k = 0; k < i % 6; k++)
+      s.relocs.push_back({i * k * 131, 4 + k, 1 + k, k % 2 ? -70000 * k : k,
+                          k == 2 ? std::nullopt : std::optional<Ref>(Ref{"t" + std::to_string(i + k), 0})});
+    if (s.kind == 1) {
+      FuncDesc fn;
+      fn.args = i * 8;
+      fn.frame = i * 100000;
+      fn.leaf = i % 2 == 0;
+      fn.nosplit = i % 3 == 0;
+      for (int k = 0; k < i % 3; k++) fn.vars.push_back({Ref{"v" + std::to_string(k), 0}, -8 * k, k, Ref{"type.int", 0}});
+      fn.pcsp = i % 5;
+      fn.pcfile = 1;
+      fn.pcline = i % 200;
+      for (int k = 0; k < i % 4; k++) fn.pcdata.push_back(k * 3);
+      for (int k = 0; k < i % 3; k++) fn.funcdata.push_back({Ref{"gclocals." + std::to_string(k), 0}, 8 * k * i});
+      for (int k = 0; k < 1 + i % 2; k++) fn.files.push_back(Ref{"f" + std::to_string(k) + ".ka", 0});
+      s.fn = fn;
+    }
+    d.syms.push_back(s);
+  }
+  std::string b = encodeObject(d).bytes;
+  ASSERT_GT(b.size(), 3u * 4096);
+  auto whole = parseBytes(b);
+  ASSERT_FALSE(whole.err) << whole.err.message();
+  ASSERT_EQ(whole.value->Syms.size(), 300u);
+  std::string want = describe(*whole.value);
+  for (size_t step : {1, 7, 100, 4095}) {
+    trickleInput in(b, step);
+    auto r = Parse(in, "");
+    ASSERT_FALSE(r.err) << "reads of " << step << ": " << r.err.message();
+    EXPECT_EQ(describe(*r.value), want) << "reads of " << step;
+  }
+}
+
 TEST(Parse, KeepSymbolsDropsOnlyFunctionRecords) {
   auto enc = encodeObject(sampleObject());
   auto parse = [](const std::string& b, Keep keep) {

@@ -101,7 +101,10 @@ class objReader {
   // fail is what a failed byte or magic check returns.
   errors::Error fail() { return err ? err : error(errCorruptObject); }
   errors::Error parseSym();
-  errors::Error parseFunc(Sym& s);
+  struct checkedSource;
+  template <typename Source>
+  bool decodeSym(Source& in, Sym& s, Func& fn);
+  void keepSym(const Sym& s, const Func& fn);
 
   // Reused while reading: a reference's name as stored and as expanded,
   // and the lists of the symbol being read, kept in the arena once whole.
