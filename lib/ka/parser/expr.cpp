@@ -51,18 +51,29 @@ ast::Expr* Parser::badExpr(token::Pos from, token::Pos to) {
   return b;
 }
 
-std::vector<ast::Expr*> Parser::parseExprList(bool lhs) {
-  size_t m = mark();
+void Parser::parseExprListOnStack(bool lhs) {
   keep(checkExpr(parseExpr(lhs)));
   while (tok_ == token::COMMA) {
     next();
     keep(checkExpr(parseExpr(lhs)));
   }
+}
+
+std::vector<ast::Expr*> Parser::parseExprList(bool lhs) {
+  size_t m = mark();
+  parseExprListOnStack(lhs);
   return collect<ast::Expr>(m);
 }
 
 std::vector<ast::Expr*> Parser::parseLhsList() {
-  std::vector<ast::Expr*> list = parseExprList(true);
+  size_t m = mark();
+  parseLhsListOnStack();
+  return collect<ast::Expr>(m);
+}
+
+void Parser::parseLhsListOnStack() {
+  size_t m = mark();
+  parseExprListOnStack(true);
   switch (tok_) {
     case token::DEFINE:
       // A short variable declaration: the caller declares the names once
@@ -74,9 +85,8 @@ std::vector<ast::Expr*> Parser::parseLhsList() {
       break;
     default:
       // The names must be declared elsewhere.
-      for (ast::Expr* x : list) resolve(x);
+      for (size_t i = m; i < scratch_.size(); i++) resolve(static_cast<ast::Expr*>(scratch_[i]));
   }
-  return list;
 }
 
 std::vector<ast::Expr*> Parser::parseRhsList() { return parseExprList(false); }

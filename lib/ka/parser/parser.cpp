@@ -74,9 +74,11 @@ ast::Comment* Parser::consumeComment(int* endline) {
 ast::CommentGroup* Parser::consumeCommentGroup(int n, int* endline) {
   ast::CommentGroup* g = make<ast::CommentGroup>();
   *endline = lineOf(pos_);
+  groupScratch_.clear();
   while (tok_ == token::COMMENT && lineOf(pos_) <= *endline + n) {
-    g->List.push_back(consumeComment(endline));
+    groupScratch_.push_back(consumeComment(endline));
   }
+  g->List.assign(groupScratch_.begin(), groupScratch_.end());
   tree_->Comments.push_back(g);
   return g;
 }

@@ -107,6 +107,8 @@ class Parser {
   ast::Expr* tryVarType(bool isParam);
   ast::Expr* parseVarType(bool isParam);
   std::vector<ast::Ident*> makeIdentList(const std::vector<ast::Expr*>& list);
+  std::vector<ast::Ident*> makeIdentList(ast::Node* const* list, size_t n);
+  ast::Ident* identOf(ast::Expr* x);
   std::vector<ast::Field*> parseParameterList(LocalScope* scope, bool ellipsisOk);
   ast::FieldList* parseParameters(LocalScope* scope, bool ellipsisOk);
   ast::FieldList* parseResult(LocalScope* scope);
@@ -122,6 +124,9 @@ class Parser {
   // ---- expressions (expr.cpp)
   std::vector<ast::Expr*> parseExprList(bool lhs);
   std::vector<ast::Expr*> parseLhsList();
+  // The list forms that leave the expressions on the list stack.
+  void parseExprListOnStack(bool lhs);
+  void parseLhsListOnStack();
   std::vector<ast::Expr*> parseRhsList();
   ast::BlockStmt* parseBody(LocalScope* scope);
   ast::Expr* parseFuncTypeOrLit();
@@ -220,6 +225,7 @@ class Parser {
   // Comments.
   ast::CommentGroup* leadComment_ = nullptr;
   ast::CommentGroup* lineComment_ = nullptr;
+  std::vector<ast::Comment*> groupScratch_;  // the group being gathered
 
   // Error recovery: the last position advance stopped at, and how often.
   token::Pos syncPos_ = token::NoPos;

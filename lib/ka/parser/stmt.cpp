@@ -43,10 +43,14 @@ bool isTypeSwitchAssert(const ast::Expr* x) {
 // parseSimpleStmt parses a simple statement; the flag tells whether it was
 // the assignment of a range clause.
 std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
-  std::vector<ast::Expr*> x = parseLhsList();
+  // The left side stays on the list stack: only an assignment keeps it as
+  // a list, the other statements take its first expression.
+  size_t m = mark();
+  parseLhsListOnStack();
 
   if (isAssignOp(tok_)) {
     ast::AssignStmt* as = make<ast::AssignStmt>();
+    as->Lhs = collect<ast::Expr>(m);
     as->TokPos = pos_;
     as->Tok = tok_;
     next();
@@ -62,21 +66,22 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
     } else {
       as->Rhs = parseRhsList();
     }
-    as->Lhs = std::move(x);
     if (as->Tok == token::DEFINE) shortVarDecl(as, as->Lhs);
     return {as, isRange};
   }
 
-  if (x.size() > 1) {
-    errorExpected(x[0]->Pos(), "1 expression");
+  ast::Expr* x0 = static_cast<ast::Expr*>(scratch_[m]);
+  if (scratch_.size() - m > 1) {
+    errorExpected(x0->Pos(), "1 expression");
     // go on with the first expression
   }
+  scratch_.resize(m);
 
   switch (tok_) {
     case token::COLON: {
       token::Pos colon = pos_;
       next();
-      ast::Ident* label = ast::As<ast::Ident>(x[0]);
+      ast::Ident* label = ast::As<ast::Ident>(x0);
       if (mode == labelOk && label != nullptr) {
         ast::LabeledStmt* s = make<ast::LabeledStmt>();
         s->Label = label;
@@ -92,13 +97,13 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
       // take the line's only error.
       error(colon, "illegal label declaration");
       ast::BadStmt* b = make<ast::BadStmt>();
-      b->From = x[0]->Pos();
+      b->From = x0->Pos();
       b->To = colon + 1;
       return {b, false};
     }
     case token::ARROW: {
       ast::SendStmt* s = make<ast::SendStmt>();
-      s->Chan = x[0];
+      s->Chan = x0;
       s->Arrow = pos_;
       next();
       s->Value = parseRhs();
@@ -107,7 +112,7 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
     case token::INC:
     case token::DEC: {
       ast::IncDecStmt* s = make<ast::IncDecStmt>();
-      s->X = x[0];
+      s->X = x0;
       s->TokPos = pos_;
       s->Tok = tok_;
       next();
@@ -115,7 +120,7 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
     }
     default: {
       ast::ExprStmt* s = make<ast::ExprStmt>();
-      s->X = x[0];
+      s->X = x0;
       return {s, false};
     }
   }

@@ -72,19 +72,28 @@ ast::Expr* Parser::parseArrayType() {
   return t;
 }
 
-std::vector<ast::Ident*> Parser::makeIdentList(const std::vector<ast::Expr*>& list) {
-  std::vector<ast::Ident*> idents;
-  idents.reserve(list.size());
-  for (ast::Expr* x : list) {
-    ast::Ident* id = ast::As<ast::Ident>(x);
-    if (id == nullptr) {
-      if (x->kind != ast::Kind::BadExpr) errorExpected(x->Pos(), "identifier");  // a new error only
-      id = make<ast::Ident>();
-      id->NamePos = x->Pos();
-      id->Name = "_";
-    }
-    idents.push_back(id);
+// identOf is x when it is an identifier; anything else is an error and
+// stands as a blank identifier.
+ast::Ident* Parser::identOf(ast::Expr* x) {
+  ast::Ident* id = ast::As<ast::Ident>(x);
+  if (id == nullptr) {
+    if (x->kind != ast::Kind::BadExpr) errorExpected(x->Pos(), "identifier");  // a new error only
+    id = make<ast::Ident>();
+    id->NamePos = x->Pos();
+    id->Name = "_";
   }
+  return id;
+}
+
+std::vector<ast::Ident*> Parser::makeIdentList(const std::vector<ast::Expr*>& list) {
+  std::vector<ast::Ident*> idents(list.size());
+  for (size_t i = 0; i < list.size(); i++) idents[i] = identOf(list[i]);
+  return idents;
+}
+
+std::vector<ast::Ident*> Parser::makeIdentList(ast::Node* const* list, size_t n) {
+  std::vector<ast::Ident*> idents(n);
+  for (size_t i = 0; i < n; i++) idents[i] = identOf(static_cast<ast::Expr*>(list[i]));
   return idents;
 }
 
@@ -190,12 +199,11 @@ ast::Expr* Parser::parseVarType(bool isParam) {
 }
 
 std::vector<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellipsisOk) {
-  std::vector<ast::Field*> params;
-
-  // The first entries: names look like type names until a type follows.
-  std::vector<ast::Expr*> list;
+  // The first entries (names look like type names until a type follows)
+  // and then the fields go on the list stack.
+  size_t m = mark();
   for (;;) {
-    list.push_back(parseVarType(ellipsisOk));
+    keep(parseVarType(ellipsisOk));
     if (tok_ != token::COMMA) break;
     next();
     if (tok_ == token::RPAREN) break;
@@ -204,35 +212,36 @@ std::vector<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool elli
   if (ast::Expr* typ = tryVarType(ellipsisOk)) {
     // IdentifierList Type { "," IdentifierList Type }
     ast::Field* f = make<ast::Field>();
-    f->Names = makeIdentList(list);
+    f->Names = makeIdentList(&scratch_[m], scratch_.size() - m);
     f->Type = typ;
-    params.push_back(f);
+    scratch_.resize(m);
+    keep(f);
     declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
     resolve(typ);
-    if (!atComma("parameter list", token::RPAREN)) return params;
+    if (!atComma("parameter list", token::RPAREN)) return collect<ast::Field>(m);
     next();
     while (tok_ != token::RPAREN && tok_ != token::EOF_) {
       ast::Field* g = make<ast::Field>();
       g->Names = parseIdentList();
       g->Type = parseVarType(ellipsisOk);
-      params.push_back(g);
+      keep(g);
       declare(g, 0, scope, false, ast::ObjKind::Var, g->Names);
       resolve(g->Type);
       if (!atComma("parameter list", token::RPAREN)) break;
       next();
     }
-    return params;
+    return collect<ast::Field>(m);
   }
 
   // Type { "," Type }: anonymous parameters
-  params.reserve(list.size());
-  for (ast::Expr* typ : list) {
+  for (size_t i = m; i < scratch_.size(); i++) {
+    ast::Expr* typ = static_cast<ast::Expr*>(scratch_[i]);
     resolve(typ);
     ast::Field* f = make<ast::Field>();
     f->Type = typ;
-    params.push_back(f);
+    scratch_[i] = f;
   }
-  return params;
+  return collect<ast::Field>(m);
 }
 
 ast::FieldList* Parser::parseParameters(LocalScope* scope, bool ellipsisOk) {

@@ -197,10 +197,24 @@ std::string_view Scanner::scanComment(bool* stripped) {
   *stripped = false;
 
   if (ch_ == '/') {
-    // A line comment; the final newline is not part of it.
+    // A line comment; the final newline is not part of it. Plain ASCII
+    // bytes are passed over directly; next() sees every other one, so that
+    // bad encodings are still reported.
     next();
     while (ch_ != '\n' && !isEOF(ch_)) {
       if (ch_ == '\r') numCR++;
+      size_t i = static_cast<size_t>(rdOffset_);
+      size_t n = src_.size();
+      while (i < n) {
+        unsigned char b = static_cast<unsigned char>(src_[i]);
+        if (b == '\n' || b == '\r' || b == 0 || b >= token::RuneSelf) break;
+        i++;
+      }
+      if (i > static_cast<size_t>(rdOffset_)) {
+        offset_ = static_cast<int>(i) - 1;
+        rdOffset_ = static_cast<int>(i);
+        ch_ = static_cast<unsigned char>(src_[i - 1]);
+      }
       next();
     }
     nextOffs = offset_;
