@@ -1,5 +1,6 @@
 #include "cmd/internal/kaobj/reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kaobj {
@@ -99,6 +100,24 @@ std::string objReader::readString() {
 }
 
 void objReader::readRef() {
+  if (!err) {
+    // Most names are shorter than 64 bytes and most versions are 0 or 1,
+    // so length and version take a byte each: read those from the buffer
+    // directly when the whole reference is there.
+    uint64_t window = std::min<uint64_t>(w_ - r_, static_cast<uint64_t>(limit - offset));
+    const uint8_t* b = buf_ + r_;
+    if (window >= 2 && b[0] < 0x80 && (b[0] & 1) == 0) {
+      size_t len = b[0] >> 1;
+      if (len + 2 <= window && b[len + 1] < 0x80) {
+        uint8_t v = b[len + 1];
+        r_ += len + 2;
+        offset += static_cast<int64_t>(len + 2);
+        addRef(std::string_view(reinterpret_cast<const char*>(b + 1), len),
+               static_cast<int32_t>(v >> 1) ^ -static_cast<int32_t>(v & 1));
+        return;
+      }
+    }
+  }
   int32_t n = readCount(1);
   if (err) return;
   size_t len = static_cast<size_t>(n);
@@ -116,23 +135,51 @@ void objReader::readRef() {
   }
   int32_t v = readInt();
   if (err) return;
+  addRef(name, v);
+}
+
+namespace {
+
+constexpr std::string_view marker = "\"\".";
+
+// findMarker returns the position of the first marker in s at or after
+// from, or npos.
+size_t findMarker(std::string_view s, size_t from) {
+  while (from + marker.size() <= s.size()) {
+    const void* q = std::memchr(s.data() + from, '"', s.size() - from - (marker.size() - 1));
+    if (!q) break;
+    size_t i = static_cast<size_t>(static_cast<const char*>(q) - s.data());
+    if (s[i + 1] == '"' && s[i + 2] == '.') return i;
+    from = i + 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+void objReader::addRef(std::string_view name, int32_t v) {
   if (v != 0) v = p->MaxVersion;
   // Names of this package's symbols start with the marker, which is
   // replaced by the package's prefix wherever it appears.
-  static constexpr std::string_view marker = "\"\".";
-  size_t j = name.find(marker);
+  size_t j = findMarker(name, 0);
   if (j == std::string_view::npos) {
     p->SymRefs.push_back(SymID{p->intern(name), v});
     return;
   }
-  expanded_.clear();
+  size_t markers = 0;
+  for (size_t k = j; k != std::string_view::npos; k = findMarker(name, k + marker.size())) markers++;
+  size_t size = name.size() - markers * marker.size() + markers * pkgprefix.size();
+  char* out = static_cast<char*>(p->arena.allocate(size, 1));
+  char* w = out;
   size_t i = 0;
-  for (; j != std::string_view::npos; i = j + marker.size(), j = name.find(marker, i)) {
-    expanded_.append(name.data() + i, j - i);
-    expanded_ += pkgprefix;
+  for (; j != std::string_view::npos; i = j + marker.size(), j = findMarker(name, i)) {
+    std::memcpy(w, name.data() + i, j - i);
+    w += j - i;
+    std::memcpy(w, pkgprefix.data(), pkgprefix.size());
+    w += pkgprefix.size();
   }
-  expanded_.append(name.substr(i));
-  p->SymRefs.push_back(SymID{p->intern(expanded_), v});
+  std::memcpy(w, name.data() + i, name.size() - i);
+  p->SymRefs.push_back(SymID{std::string_view(out, size), v});
 }
 
 Data objReader::readData() {

@@ -75,6 +75,8 @@ class objReader {
     return SymID();
   }
   void readRef();
+  // addRef enters a reference into the table, its name expanded.
+  void addRef(std::string_view name, int32_t version);
   Data readData();
   void skip(int64_t n);
 
@@ -106,9 +108,9 @@ class objReader {
   bool decodeSym(Source& in, Sym& s, Func& fn);
   void keepSym(const Sym& s, const Func& fn);
 
-  // Reused while reading: a reference's name as stored and as expanded,
-  // and the lists of the symbol being read, kept in the arena once whole.
-  std::string name_, expanded_;
+  // Reused while reading: a reference's name when it is not read from
+  // the buffer in place, and the lists of the symbol being read, kept in the arena once whole.
+  std::string name_;
   std::vector<Reloc> relocs_;
   std::vector<Var> vars_;
   std::vector<Data> pcdata_;
