@@ -4,6 +4,7 @@
 // in-file name resolution).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,57 @@ struct LocalScope {
     }
     return nullptr;
   }
+};
+
+// The file scope while parsing: objects hashed by name with open
+// addressing, which is cheap for the many lookups of names that are not
+// declared in the file at all. Names are those of the objects, which live
+// in the tree's arena and never move.
+class NameTable {
+ public:
+  ast::Object* find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      ast::Object* o = slots_[i];
+      if (o == nullptr) return nullptr;
+      if (o->Name.size() == name.size() && std::string_view(o->Name) == name) return o;
+    }
+  }
+
+  // insert enters obj unless its name is taken, and tells which it did.
+  bool insert(ast::Object* obj) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    size_t mask = slots_.size() - 1;
+    std::string_view name = obj->Name;
+    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      ast::Object* o = slots_[i];
+      if (o == nullptr) {
+        slots_[i] = obj;
+        count_++;
+        return true;
+      }
+      if (std::string_view(o->Name) == name) return false;
+    }
+  }
+
+ private:
+  static size_t hash(std::string_view s) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  void grow() {
+    std::vector<ast::Object*> old(slots_.empty() ? 64 : slots_.size() * 2, nullptr);
+    old.swap(slots_);
+    count_ = 0;
+    for (ast::Object* o : old) {
+      if (o != nullptr) insert(o);
+    }
+  }
+
+  std::vector<ast::Object*> slots_;  // a power of two in size, at most half full
+  size_t count_ = 0;
 };
 
 // A label scope of one function body, with the branch labels waiting to be
@@ -239,7 +291,7 @@ class Parser {
   LocalScope* topScope_ = nullptr;
   std::vector<std::unique_ptr<LocalScope>> allScopes_;
   std::vector<LocalScope*> freeScopes_;
-  std::unordered_map<std::string_view, ast::Object*> fileObjects_;
+  NameTable fileObjects_;
   std::vector<ast::Object*> fileOrder_;
   std::vector<LabelScope*> labelStack_;
   std::vector<ast::Ident*> unresolved_;

@@ -56,13 +56,12 @@ ast::Object* Parser::newObject(ast::ObjKind kind, std::string_view name, ast::No
 }
 
 ast::Object* Parser::lookupFile(std::string_view name) const {
-  auto it = fileObjects_.find(name);
-  return it != fileObjects_.end() ? it->second : nullptr;
+  return fileObjects_.find(name);
 }
 
 // insertFile enters obj into the file scope unless its name is taken.
 bool Parser::insertFile(ast::Object* obj) {
-  auto [it, inserted] = fileObjects_.emplace(std::string_view(obj->Name), obj);
+  bool inserted = fileObjects_.insert(obj);
   if (inserted) fileOrder_.push_back(obj);
   return inserted;
 }
@@ -139,6 +138,7 @@ void Parser::finish() {
   unresolved_.resize(kept);
   tree_->Unresolved = std::move(unresolved_);
   unresolved_.clear();
+  tree_->Scope->Objects.reserve(tree_->Scope->Objects.size() + fileOrder_.size());
   for (ast::Object* obj : fileOrder_) tree_->Scope->Objects.emplace(obj->Name, obj);
 
   if (tree_->Name == nullptr) {
