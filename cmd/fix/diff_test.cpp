@@ -10,6 +10,7 @@
 
 #include "cmd/fix/fix.h"
 #include "lib/os/exec.h"
+#include "lib/testutil/testutil.h"
 
 namespace fix {
 namespace {
@@ -19,9 +20,9 @@ namespace {
 class Diff : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/fix-diff-testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    auto d = testutil::MakeTempDir("fix-diff-test");
+    ASSERT_FALSE(d.err) << d.err.message();
+    dir_ = d.value;
     oldTmp_ = os::LookupEnv("TMPDIR");
     oldPath_ = os::Getenv("PATH");
     setenv("TMPDIR", dir_.c_str(), 1);
@@ -31,7 +32,7 @@ class Diff : public ::testing::Test {
     if (oldTmp_) setenv("TMPDIR", oldTmp_->c_str(), 1);
     else unsetenv("TMPDIR");
     setenv("PATH", oldPath_.c_str(), 1);
-    std::system(("rm -rf " + dir_).c_str());
+    testutil::RemoveAll(dir_);
   }
 
   std::string dir_;
