@@ -3,42 +3,16 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "lib/os/exec.h"
 #include "lib/os/os.h"
+#include "lib/testutil/testutil.h"
 
 namespace {
 
-struct result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-std::string shellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
+using result = testutil::Result;
 
 const char* const messy = "package p\n\nvar  x=1\n";
 const char* const tidy = "package p\n\nvar x = 1\n";
@@ -46,32 +20,20 @@ const char* const tidy = "package p\n\nvar x = 1\n";
 class Kafmt : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto t = os::CreateTemp("", "kafmt-test");
-    ASSERT_FALSE(t.err);
-    dir_ = t.value->Name();
-    t.value->Close();
-    os::Remove(dir_);
-    ASSERT_EQ(::mkdir(dir_.c_str(), 0755), 0);
+    auto d = testutil::MakeTempDir("kafmt-test");
+    ASSERT_FALSE(d.err) << d.err.message();
+    dir_ = d.value;
     ASSERT_EQ(::mkdir((dir_ + "/.tmp").c_str(), 0755), 0);
   }
-  void TearDown() override { std::system(("rm -rf " + shellQuote(dir_)).c_str()); }
+  void TearDown() override { testutil::RemoveAll(dir_); }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void put(const std::string& name, const std::string& data) { spit(path(name), data); }
-  std::string get(const std::string& name) const { return slurp(path(name)); }
+  void put(const std::string& name, const std::string& data) { testutil::Spit(path(name), data); }
+  std::string get(const std::string& name) const { return testutil::Slurp(path(name)); }
 
   result run(const std::vector<std::string>& args, const std::string& input = "", const std::string& prefix = "") {
-    spit(path(".in"), input);
-    std::string cmd = "cd " + shellQuote(dir_) + " && " + prefix + " TMPDIR=" + shellQuote(path(".tmp")) + " " +
-                      shellQuote(std::string(KA_BIN_DIR) + "/kafmt");
-    for (const std::string& a : args) cmd += " " + shellQuote(a);
-    cmd += " <.in >.out 2>.err";
-    int rc = std::system(("bash -c " + shellQuote(cmd)).c_str());
-    result r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = get(".out");
-    r.err = get(".err");
-    return r;
+    return testutil::RunShell(testutil::Command(std::string(KA_BIN_DIR) + "/kafmt", args),
+                              {.dir = dir_, .input = input, .env = {{"TMPDIR", path(".tmp")}}, .prefix = prefix});
   }
 
   std::string dir_;
