@@ -1,14 +1,12 @@
 #include "cmd/symlist/symlist.h"
 #include "lib/elf/elf.h"
 #include "lib/io/io.h"
+#include "lib/testutil/testutil.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace symlist {
@@ -17,32 +15,12 @@ namespace {
 const std::string kUsage = "usage: ka tool symlist [-n] [-size] [-sort order] [-type] file...\n";
 const std::string kData = std::string(KA_SOURCE_DIR) + "/cmd/internal/objfile/testdata";
 
-struct result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using result = testutil::Result;
 
 // Runs the built command in the fixture folder, so file names are short.
 // With merged set, standard error goes to the same place as the listing.
 result run(const std::string& args, bool merged = false) {
-  // Tests run in parallel processes: the names carry this one's number.
-  std::string base = testing::TempDir() + "symlist-" + std::to_string(getpid());
-  std::string out = base + "-out", err = base + "-err";
-  std::string cmd = "cd '" + kData + "' && '" KA_BIN_DIR "/symlist' " + args + " >'" + out + "' " +
-                    (merged ? "2>&1" : "2>'" + err + "'");
-  int rc = std::system(cmd.c_str());
-  result r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = slurp(out);
-  r.err = merged ? "" : slurp(err);
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  return r;
+  return testutil::RunShell(testutil::ShellQuote(KA_BIN_DIR "/symlist") + " " + args, {.dir = kData, .merged = merged});
 }
 
 TEST(Command, UsageErrors) {
@@ -230,12 +208,12 @@ TEST(Command, FailuresPerFileAndTheirPlace) {
 }
 
 TEST(Command, DamagedFiles) {
-  std::string edge = slurp(kData + "/edge.elf");
+  std::string edge = testutil::Slurp(kData + "/edge.elf");
   ASSERT_GT(edge.size(), 1000u);
   std::string cut = testing::TempDir() + "symlist-cut-" + std::to_string(getpid()) + ".o";
   std::string bad = testing::TempDir() + "symlist-bad-" + std::to_string(getpid()) + ".o";
   {
-    std::ofstream(cut, std::ios::binary) << edge.substr(0, edge.size() - 100);
+    testutil::Spit(cut, edge.substr(0, edge.size() - 100));
     // The first symbol's name offset, far beyond the string table: the
     // headers parse, the symbols do not.
     std::string damaged = edge;
@@ -246,7 +224,7 @@ TEST(Command, DamagedFiles) {
     ASSERT_NE(symtab, nullptr);
     // st_name of entry 1, little-endian: 0x7fffffff.
     damaged.replace(symtab->Offset + 24, 4, std::string("\xff\xff\xff\x7f", 4));
-    std::ofstream(bad, std::ios::binary) << damaged;
+    testutil::Spit(bad, damaged);
   }
   result r = run("'" + cut + "' '" + bad + "'");
   EXPECT_EQ(r.status, 1);

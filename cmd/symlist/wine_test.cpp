@@ -3,13 +3,12 @@
 // windows` has built build-windows/bin/symlist.exe; skipped without it or
 // without wine.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
+
+#include "lib/testutil/testutil.h"
 
 namespace {
 
@@ -20,27 +19,10 @@ std::string windowsExe() {
   return std::string(KA_SOURCE_DIR) + "/build-windows/bin/symlist.exe";
 }
 
-struct result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using result = testutil::Result;
 
 result run(const std::string& program, const std::string& args) {
-  std::string base = testing::TempDir() + "symlist-wine-" + std::to_string(getpid());
-  std::string cmd = "cd '" + kData + "' && " + program + " " + args + " >'" + base + "-out' 2>'" + base + "-err'";
-  int rc = std::system(cmd.c_str());
-  result r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = slurp(base + "-out");
-  r.err = slurp(base + "-err");
-  std::remove((base + "-out").c_str());
-  std::remove((base + "-err").c_str());
-  return r;
+  return testutil::RunShell(program + " " + args, {.dir = kData});
 }
 
 TEST(Windows, SameBytesAsNative) {
