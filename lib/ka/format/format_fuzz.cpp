@@ -26,9 +26,10 @@ bool hasMultiLineGeneralComment(const ast::File& f) {
   return false;
 }
 
-// A parameter list whose last type spans lines and ends on the line of the
-// ")" gets a comma there once its type has been broken over lines by the
-// first printing: "}) {" becomes "},) {". That is the layout's rule for
+// Whether a parameter list ends with a comma depends on the source lines of
+// its last type and of the ")": a type the first printing breaks over lines
+// (a struct or interface) gains the comma when printed again ("}) {"
+// becomes "},) {"), one it joins loses it. That is the layout's rule for
 // parameter lists, so such a difference is accepted if it is the only one
 // and the next printing changes nothing.
 bool onlyParameterCommas(std::string_view a, std::string_view b) {
@@ -40,6 +41,9 @@ bool onlyParameterCommas(std::string_view a, std::string_view b) {
       j++;
     } else if (b[j] == ',' && a[i] == ')') {
       j++;
+      any = true;
+    } else if (a[i] == ',' && b[j] == ')') {
+      i++;
       any = true;
     } else {
       return false;
