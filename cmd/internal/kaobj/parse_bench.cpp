@@ -43,18 +43,21 @@ std::string makeArchive(int symbols) {
   return encodeArchive(members);
 }
 
+// state.range(0) is the kaobj::Keep mode: 0 keeps everything, 1 what a
+// listing needs.
 void BM_ParseArchive(benchmark::State& state) {
   const int symbols = 200000;
   static const std::string ar = makeArchive(symbols);
+  kaobj::Keep keep = state.range(0) == 0 ? kaobj::Keep::All : kaobj::Keep::Symbols;
   for (auto _ : state) {
     kaobj::BytesInput in(ar.data(), ar.size());
-    auto p = kaobj::Parse(in, "");
+    auto p = kaobj::Parse(in, "", keep);
     if (p.err) state.SkipWithError(p.err.message().c_str());
     benchmark::DoNotOptimize(p.value);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ar.size()));
   state.SetItemsProcessed(state.iterations() * symbols);
 }
-BENCHMARK(BM_ParseArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
