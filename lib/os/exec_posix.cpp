@@ -6,47 +6,34 @@
 
 #include <cerrno>
 
-#include "lib/os/exec.h"
+#include "lib/os/exec_impl.h"
 #include "lib/os/os.h"
 
 extern char** environ;
 
 namespace os {
 
-namespace {
+const char* const pathChars = "/";
+const char dirSeparator = '/';
 
-bool isExecutable(const std::string& path) {
+std::vector<std::string> searchDirs() {
+  std::vector<std::string> dirs = splitList(Getenv("PATH"), ':');
+  // An empty element is the current directory.
+  for (std::string& d : dirs) {
+    if (d.empty()) d = ".";
+  }
+  return dirs;
+}
+
+bool findExecutable(const std::string& path, std::string& out) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return false;
+  out = path;
+  return true;
 }
 
-}  // namespace
-
-errors::Result<std::string> LookPath(const std::string& file) {
-  if (file.find('/') != std::string::npos) {
-    if (isExecutable(file)) return file;
-    return errors::New("exec " + file + ": not an executable file");
-  }
-  std::string path = Getenv("PATH");
-  size_t start = 0;
-  for (;;) {
-    size_t end = path.find(':', start);
-    std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string cand = (dir.empty() ? std::string(".") : dir) + "/" + file;
-    if (isExecutable(cand)) return cand;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return errors::New("exec " + file + ": executable file not found in the search path");
-}
-
-Output CombinedOutput(const std::string& program, const std::vector<std::string>& args) {
+Output startCombined(const std::string& program, const std::string& path, const std::vector<std::string>& args) {
   Output res;
-  auto found = LookPath(program);
-  if (found.err) {
-    res.err = found.err;
-    return res;
-  }
   int fds[2];
   if (::pipe(fds) != 0) {
     res.err = SysError("exec", program, errno);
@@ -67,7 +54,7 @@ Output CombinedOutput(const std::string& program, const std::vector<std::string>
   // With a standard stream closed the pipe may have taken its number.
   if (fds[1] > 2) posix_spawn_file_actions_addclose(&actions, fds[1]);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, found.value.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   if (rc != 0) {

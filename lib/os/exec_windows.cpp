@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/os/exec.h"
+#include "lib/os/exec_impl.h"
 #include "lib/os/os.h"
 
 namespace os {
@@ -32,22 +32,6 @@ bool hasExeExt(const std::string& name) {
   std::string ext = name.substr(dot);
   for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return ext == ".exe" || ext == ".com";
-}
-
-// Only programs proper are looked for: batch files would run through the
-// command interpreter, which would see the arguments.
-bool findExe(const std::string& path, std::string& out) {
-  if (hasExeExt(path) && isFile(path)) {
-    out = path;
-    return true;
-  }
-  for (const char* ext : {".com", ".exe"}) {
-    if (isFile(path + ext)) {
-      out = path + ext;
-      return true;
-    }
-  }
-  return false;
 }
 
 // quoteArg quotes one argument so that the usual command-line splitting of
@@ -80,33 +64,37 @@ void quoteArg(std::wstring& cmd, const std::wstring& arg) {
 
 }  // namespace
 
-errors::Result<std::string> LookPath(const std::string& file) {
-  std::string out;
-  if (file.find_first_of("/\\:") != std::string::npos) {
-    if (findExe(file, out)) return out;
-    return errors::New("exec " + file + ": not an executable file");
-  }
-  if (findExe(".\\" + file, out)) return out;
-  std::string path = Getenv("PATH");
-  size_t start = 0;
-  for (;;) {
-    size_t end = path.find(';', start);
-    std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+const char* const pathChars = "/\\:";
+const char dirSeparator = '\\';
+
+std::vector<std::string> searchDirs() {
+  // The current directory comes first.
+  std::vector<std::string> dirs{"."};
+  for (std::string& dir : splitList(Getenv("PATH"), ';')) {
     if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"') dir = dir.substr(1, dir.size() - 2);
-    if (!dir.empty() && findExe(dir + "\\" + file, out)) return out;
-    if (end == std::string::npos) break;
-    start = end + 1;
+    if (!dir.empty()) dirs.push_back(dir);
   }
-  return errors::New("exec " + file + ": executable file not found in the search path");
+  return dirs;
 }
 
-Output CombinedOutput(const std::string& program, const std::vector<std::string>& args) {
-  Output res;
-  auto found = LookPath(program);
-  if (found.err) {
-    res.err = found.err;
-    return res;
+// Only programs proper are looked for: batch files would run through the
+// command interpreter, which would see the arguments.
+bool findExecutable(const std::string& path, std::string& out) {
+  if (hasExeExt(path) && isFile(path)) {
+    out = path;
+    return true;
   }
+  for (const char* ext : {".com", ".exe"}) {
+    if (isFile(path + ext)) {
+      out = path + ext;
+      return true;
+    }
+  }
+  return false;
+}
+
+Output startCombined(const std::string& program, const std::string& path, const std::vector<std::string>& args) {
+  Output res;
   SECURITY_ATTRIBUTES sa{};
   sa.nLength = sizeof sa;
   sa.bInheritHandle = TRUE;
@@ -118,7 +106,7 @@ Output CombinedOutput(const std::string& program, const std::vector<std::string>
   SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
 
   std::wstring cmd;
-  quoteArg(cmd, wide(found.value));
+  quoteArg(cmd, wide(path));
   for (const std::string& a : args) {
     cmd += L' ';
     quoteArg(cmd, wide(a));
@@ -131,7 +119,7 @@ Output CombinedOutput(const std::string& program, const std::vector<std::string>
   si.hStdOutput = wr;
   si.hStdError = wr;
   PROCESS_INFORMATION pi{};
-  std::wstring app = wide(found.value);
+  std::wstring app = wide(path);
   BOOL ok = CreateProcessW(app.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(wr);
   if (!ok) {
