@@ -192,6 +192,49 @@ TEST_F(OsTest, TempFilesAreUniqueAndRemovable) {
   EXPECT_TRUE(os::CreateTemp(path("no/such/dir"), "x").err);
 }
 
+// The search path is walked in order; an entry that is not an executable
+// file is passed over, an empty element is the current directory, and a
+// name with a slash is not looked for.
+TEST_F(OsTest, LookPathWalksTheSearchPath) {
+  for (const char* d : {"bin0", "bin0/prog", "bin1", "bin2"}) ASSERT_EQ(::mkdir(path(d).c_str(), 0755), 0);
+  put("bin1/prog", "#!/bin/sh\necho one\n");
+  put("bin2/prog", "#!/bin/sh\necho two \"$@\"\n");
+  ASSERT_EQ(::chmod(path("bin1/prog").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(path("bin2/prog").c_str(), 0755), 0);
+  std::string oldPath = os::Getenv("PATH");
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+
+  ::setenv("PATH", (path("bin0") + ":" + path("bin1") + ":" + path("bin2")).c_str(), 1);
+  auto r = os::LookPath("prog");
+  EXPECT_FALSE(r.err) << r.err.message();
+  EXPECT_EQ(r.value, path("bin2/prog"));
+  os::Output o = os::CombinedOutput("prog", {"x"});
+  EXPECT_FALSE(o.err) << o.err.message();
+  EXPECT_EQ(o.out, "two x\n");
+
+  r = os::LookPath(path("bin2/prog"));
+  EXPECT_EQ(r.value, path("bin2/prog"));
+  r = os::LookPath(path("bin1/prog"));
+  EXPECT_EQ(r.err.message(), "exec " + path("bin1/prog") + ": not an executable file");
+
+  ASSERT_EQ(::chdir(path("bin2").c_str()), 0);
+  for (const char* list : {"/nonexistent:", ":/nonexistent", ""}) {
+    ::setenv("PATH", list, 1);
+    r = os::LookPath("prog");
+    EXPECT_FALSE(r.err) << list << ": " << r.err.message();
+    EXPECT_EQ(r.value, "./prog") << list;
+  }
+  ::setenv("PATH", "/nonexistent", 1);
+  r = os::LookPath("prog");
+  EXPECT_EQ(r.err.message(), "exec prog: executable file not found in the search path");
+  o = os::CombinedOutput("prog", {});
+  EXPECT_EQ(o.err.message(), "exec prog: executable file not found in the search path");
+
+  ASSERT_EQ(::chdir(cwd), 0);
+  ::setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST(Exec, CombinedOutputKeepsOrderAndArguments) {
   // Arguments reach the program unchanged: no shell interprets them.
   auto r = os::CombinedOutput("printf", {"%s|", "a b", "$HOME", ";ls", "'q'", ""});
