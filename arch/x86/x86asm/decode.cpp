@@ -4,6 +4,7 @@
 // not express (implicit operands, prefix meanings and validity).
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
@@ -22,93 +23,15 @@ namespace {
 constexpr int maxInstLen = 15;
 constexpr int maxPrefixes = 14;
 
-// For the dtIfByte nodes with many values, the target of every byte, so the
-// walk does not scan long lists. Built once from the program; 0xFFFF marks
-// a byte without an entry.
-struct byteIndex {
-  std::array<int16_t, decoderLen> slot{};  // index into tables, or -1
-  std::array<std::array<uint16_t, 256>, 32> tables{};
-};
-
-byteIndex buildByteIndex() {
-  byteIndex ix;
-  ix.slot.fill(-1);
-  int used = 0;
-  // Walk the program from the root, finding every reachable dtIfByte. Runs
-  // once at start-up, so it may allocate.
-  std::vector<bool> seen(decoderLen);
-  std::vector<int> stack;
-  auto visit = [&](int target) {
-    if (target > 0 && target < decoderLen && !seen[target]) {
-      seen[target] = true;
-      stack.push_back(target);
-    }
-  };
-  visit(1);
-  while (!stack.empty()) {
-    int pc = stack.back();
-    stack.pop_back();
-    switch (decoder[pc]) {
-      case dtIfByte: {
-        int n = decoder[pc + 1];
-        for (int i = 0; i < n; i++) visit(decoder[pc + 2 + 2 * i + 1]);
-        if (n >= 8 && used < static_cast<int>(ix.tables.size())) {
-          auto& t = ix.tables[used];
-          t.fill(0xFFFF);
-          for (int i = n - 1; i >= 0; i--) {
-            t[decoder[pc + 2 + 2 * i] & 0xFF] = decoder[pc + 2 + 2 * i + 1];
-          }
-          ix.slot[pc] = static_cast<int16_t>(used++);
-        }
-        visit(pc + 2 + 2 * n);  // the no-match node
-        break;
-      }
-      case dtJump:
-        visit(decoder[pc + 1]);
-        break;
-      case dtIfRegField:
-        for (int i = 1; i <= 8; i++) visit(decoder[pc + i]);
-        break;
-      case dtIfPrefix: {
-        int n = decoder[pc + 1];
-        for (int i = 0; i < n; i++) visit(decoder[pc + 2 + 2 * i + 1]);
-        break;
-      }
-      case dtIfMode64:
-      case dtIfMem:
-        visit(decoder[pc + 1]);
-        visit(decoder[pc + 2]);
-        break;
-      case dtIfDataSize:
-      case dtIfAddrSize:
-        for (int i = 1; i <= 3; i++) visit(decoder[pc + i]);
-        break;
-      default:
-        break;  // chains hold no dtIfByte
-    }
-  }
-  return ix;
-}
-
-const byteIndex& index() {
-  static const byteIndex ix = buildByteIndex();
-  return ix;
-}
-
-// Touch the index during start-up, so the first Decode does not pay for it.
-const byteIndex& indexAtStartup = index();
-
-Reg segmentReg(uint16_t prefix) {
-  switch (prefix & 0xFF) {
-    case 0x26: return ES;
-    case 0x2E: return CS;
-    case 0x36: return SS;
-    case 0x3E: return DS;
-    case 0x64: return FS;
-    case 0x65: return GS;
-  }
-  return Reg{};
-}
+#if defined(__GNUC__) || defined(__clang__)
+#define X86ASM_INLINE [[gnu::always_inline]] inline
+#define X86ASM_NOINLINE [[gnu::noinline]]
+#define X86ASM_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define X86ASM_LAMBDA_INLINE
+#define X86ASM_INLINE inline
+#define X86ASM_NOINLINE
+#endif
 
 // What the rules after a match need to know about an operation.
 enum : uint8_t {
@@ -148,9 +71,211 @@ std::array<uint8_t, numOps> makeJumpClasses() {
   return t;
 }
 
-const std::array<uint8_t, numOps>& opClasses() {
-  static const std::array<uint8_t, numOps> t = makeJumpClasses();
-  return t;
+
+// Targets fit in 14 bits, which leaves two flag bits in a byte index entry.
+static_assert(decoderLen < 0x4000);
+
+// The words a node takes, kind word included.
+int nodeSize(const uint16_t* d, int pc) {
+  switch (d[pc]) {
+    case dtJump: return 2;
+    case dtIfByte:
+    case dtIfPrefix: return pc + 1 < decoderLen ? 2 + 2 * d[pc + 1] : 2;
+    case dtIfRegField: return 9;
+    case dtIfMode64:
+    case dtIfMem: return 3;
+    case dtIfDataSize:
+    case dtIfAddrSize: return 4;
+    case dtSetOp: return 2;
+    default: return 1;
+  }
+}
+
+bool isRead(uint16_t kind) { return kind >= dtReadModRM && kind <= dtReadCm; }
+
+// A chain that ends in a match: the operation, the reads and the operand
+// kinds, in order. Every such chain of the program is a dtSetOp, reads,
+// operands, then dtMatch; the walk runs it in one step.
+struct leaf {
+  uint16_t op = 0;
+  bool quick = false;  // the quick path can run it (see quickDecode)
+  uint8_t nread = 0, narg = 0;
+  uint8_t read[3] = {};
+  uint8_t arg[4] = {};
+};
+
+constexpr uint16_t none16 = 0xFFFF;
+constexpr uint16_t noMatch = 0x8000;  // byte index entry: the byte is not in the list
+constexpr uint16_t skipByte = 0x4000; // and the no-match node fails, taking the byte
+
+// What the walk uses beside the program, built once at start-up from it:
+// a 256-entry index for every reachable dtIfByte (each entry the target, or
+// the no-match node with the flags above) and the chains that end in a
+// match. Building it also checks every reachable node, so the walk needs no
+// bounds checks.
+struct engine {
+  std::array<uint16_t, decoderLen> aux{};  // per node: its byte index or its leaf
+  std::vector<std::array<uint16_t, 256>> byteTables;
+  std::vector<leaf> leaves;
+  std::array<uint8_t, numOps> opClass{};
+};
+
+// Whether the quick path handles a chain: reads of the ModR/M byte and of
+// immediates and relative offsets of fixed size, operands of the common
+// kinds, and an operation without rules of its own after the match.
+bool quickLeaf(const leaf& l, const std::array<uint8_t, numOps>& opClass) {
+  if (l.op == XCHG || (opClass[l.op] & (opString | opXlat))) return false;
+  for (int i = 0; i < l.nread; i++) {
+    if (l.read[i] == dtReadCm || l.read[i] == dtReadCp) return false;
+  }
+  for (int i = 0; i < l.narg; i++) {
+    switch (argInfos[l.arg[i]].group) {
+      case groupFixed:
+      case groupImm:
+      case groupRegField:
+      case groupRegField3:
+      case groupRegRM:
+      case groupMemOnly:
+      case groupRM:
+      case groupRel:
+        break;
+      case groupOpcodeReg:
+        if (l.arg[i] == argSTi) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+[[noreturn]] void badProgram(int pc, const char* what) {
+  std::fprintf(stderr, "x86asm: decoder program: %s at word %d\n", what, pc);
+  std::abort();
+}
+
+engine buildEngine() {
+  engine e;
+  e.aux.fill(none16);
+  e.opClass = makeJumpClasses();
+  const uint16_t* d = decoder;
+  if (d[0] != dtFail) badProgram(0, "word 0 is not a failure node");
+  std::vector<bool> seen(decoderLen);
+  std::vector<int> stack;
+  auto visit = [&](int target, int from) {
+    if (target < 0 || target >= decoderLen) badProgram(from, "target out of range");
+    if (!seen[target]) {
+      seen[target] = true;
+      stack.push_back(target);
+    }
+  };
+  visit(1, 0);
+  while (!stack.empty()) {
+    int pc = stack.back();
+    stack.pop_back();
+    uint16_t kind = d[pc];
+    int size = nodeSize(d, pc);
+    if (pc + size > decoderLen) badProgram(pc, "node runs past the end");
+    if (kind > dtReadCm && (kind >= numArgKinds || argInfos[kind].group == groupNone)) {
+      badProgram(pc, "unknown node kind");
+    }
+    switch (kind) {
+      case dtFail:
+      case dtMatch:
+        break;
+      case dtJump:
+        visit(d[pc + 1], pc);
+        break;
+      case dtIfByte: {
+        int n = d[pc + 1];
+        std::array<uint16_t, 256> t{};
+        int other = pc + size;
+        if (other >= decoderLen) badProgram(pc, "no-match node out of range");
+        uint16_t miss = noMatch;
+        int next = other;
+        if (d[next] == dtJump) {
+          if (next + 1 >= decoderLen) badProgram(next, "node runs past the end");
+          next = d[next + 1];
+          if (next >= decoderLen) badProgram(other, "target out of range");
+        }
+        if (d[next] == dtFail) miss |= skipByte;
+        t.fill(static_cast<uint16_t>(miss | next));
+        for (int i = n - 1; i >= 0; i--) {
+          uint16_t target = d[pc + 2 + 2 * i + 1];
+          visit(target, pc);
+          t[d[pc + 2 + 2 * i] & 0xFF] = target;
+        }
+        visit(other, pc);
+        e.aux[pc] = static_cast<uint16_t>(e.byteTables.size());
+        e.byteTables.push_back(t);
+        break;
+      }
+      case dtIfRegField:
+        for (int i = 1; i <= 8; i++) visit(d[pc + i], pc);
+        break;
+      case dtIfPrefix: {
+        int n = d[pc + 1];
+        for (int i = 0; i < n; i++) visit(d[pc + 2 + 2 * i + 1], pc);
+        break;
+      }
+      case dtIfMode64:
+      case dtIfMem:
+        visit(d[pc + 1], pc);
+        visit(d[pc + 2], pc);
+        break;
+      case dtIfDataSize:
+      case dtIfAddrSize:
+        for (int i = 1; i <= 3; i++) visit(d[pc + i], pc);
+        break;
+      case dtSetOp: {
+        if (d[pc + 1] >= numOps) badProgram(pc, "unknown operation");
+        // A chain of reads then operands then a match becomes a leaf.
+        leaf l;
+        l.op = d[pc + 1];
+        int p = pc + 2;
+        bool ok = true;
+        while (p < decoderLen && isRead(d[p])) {
+          if (l.nread == 3) ok = false; else l.read[l.nread++] = static_cast<uint8_t>(d[p]);
+          p++;
+        }
+        while (p < decoderLen && d[p] > dtReadCm && d[p] < numArgKinds) {
+          if (l.narg == 4) ok = false; else l.arg[l.narg++] = static_cast<uint8_t>(d[p]);
+          p++;
+        }
+        if (ok && p < decoderLen && d[p] == dtMatch) {
+          l.quick = quickLeaf(l, e.opClass);
+          e.aux[pc] = static_cast<uint16_t>(e.leaves.size());
+          e.leaves.push_back(l);
+        }
+        visit(pc + size, pc);
+        break;
+      }
+      default:  // reads and operands
+        visit(pc + size, pc);
+        break;
+    }
+  }
+  return e;
+}
+
+const engine& theEngine() {
+  static const engine e = buildEngine();
+  return e;
+}
+
+// Build it during start-up, so the first Decode does not pay for it.
+const engine& engineAtStartup = theEngine();
+
+Reg segmentReg(uint16_t prefix) {
+  switch (prefix & 0xFF) {
+    case 0x26: return ES;
+    case 0x2E: return CS;
+    case 0x36: return SS;
+    case 0x3E: return DS;
+    case 0x64: return FS;
+    case 0x65: return GS;
+  }
+  return Reg{};
 }
 
 // The accumulator named by the last letter of a string operation's name.
@@ -186,47 +311,54 @@ void failed(errors::Result<Inst>& r, const errors::Error& err, int len) {
 inline bool isMem(const Arg& a) { return a.isMem(); }
 
 // One decoding; everything lives in the object, which lives on the stack.
+// Its methods are all inlined into Decode, so most of it stays in registers.
 class decoding {
  public:
-  decoding(const uint8_t* src, int n, int mode, Inst& inst)
-      : src_(src), n_(n), mode_(mode), inst_(inst) {}
+  decoding(const engine& e, const uint8_t* src, int n, int mode, Inst& inst, uint16_t* pfx)
+      : e_(e), src_(src), n_(n), mode_(mode), inst_(inst), pfx_(pfx) {}
 
   // Decodes into r, whose value is the inst given at construction.
-  void run(errors::Result<Inst>& r);
+  X86ASM_NOINLINE void run(errors::Result<Inst>& r);
 
  private:
   enum class stop { match, fail, truncated, internal };
 
-  bool readModRM();
-  bool readUint(int bytes, uint64_t* v);
-  stop pushArg(uint16_t kind);
-  bool push(const Arg& a);
-  void addOpcode(uint8_t b) {
+  X86ASM_INLINE bool readModRM();
+  X86ASM_INLINE bool readUint(int bytes, uint64_t* v);
+  X86ASM_INLINE stop read(uint16_t kind);
+  X86ASM_INLINE stop pushArg(uint16_t kind);
+  X86ASM_INLINE bool push(const Arg& a);
+  X86ASM_INLINE stop runLeaf(const leaf& l);
+  X86ASM_INLINE void addOpcode(uint8_t b) {
     if (opshift_ >= 0) {
-      inst_.Opcode |= static_cast<uint32_t>(b) << opshift_;
+      opcode_ |= static_cast<uint32_t>(b) << opshift_;
       opshift_ -= 8;
       lastOpcode_ = b;
     }
   }
-  Reg reg8(int n) {
+  X86ASM_INLINE Reg reg8(int n) {
     if (rexIndex_ >= 0 && n >= 4) {
       rexUsed_ |= PrefixREX;
       return static_cast<Reg>(SPB + (n - 4));
     }
     return static_cast<Reg>(AL + n);
   }
-  Reg family(Reg base, int n) {
+  X86ASM_INLINE Reg family(Reg base, int n) {
     if (base == AL) return reg8(n);
     return static_cast<Reg>(base + n);
   }
-  stop walk();
-  void fixups();
+  X86ASM_INLINE stop walk();
+  X86ASM_INLINE void fixups();
 
+  const engine& e_;
   const uint8_t* src_;
   int n_;
   int mode_;
   Inst& inst_;
-  uint16_t pfx_[maxPrefixes] = {};
+  // The prefix slots, kept apart: the rest of the object has no address
+  // taken and no indexed part, so the compiler can keep it in registers.
+  uint16_t* pfx_;
+  int npfx_ = 0;
   int pos_ = 0;
   int addrMode_ = 0;
   int dataMode_ = 0;
@@ -235,6 +367,7 @@ class decoding {
   uint8_t rex_ = 0;
   int rexIndex_ = -1;
   uint16_t rexUsed_ = 0;
+  uint32_t opcode_ = 0;
   int opshift_ = 24;
   uint8_t lastOpcode_ = 0;
   bool haveModrm_ = false, haveMem_ = false;
@@ -251,8 +384,23 @@ class decoding {
 
 inline bool decoding::readUint(int bytes, uint64_t* v) {
   if (n_ - pos_ < bytes) return false;
+  const uint8_t* p = src_ + pos_;
   uint64_t x = 0;
-  for (int i = 0; i < bytes; i++) x |= static_cast<uint64_t>(src_[pos_ + i]) << (8 * i);
+  switch (bytes) {
+    case 1:
+      x = p[0];
+      break;
+    case 2:
+      x = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8;
+      break;
+    case 4:
+      x = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 |
+          static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24;
+      break;
+    default:
+      for (int i = 0; i < bytes; i++) x |= static_cast<uint64_t>(p[i]) << (8 * i);
+      break;
+  }
   pos_ += bytes;
   *v = x;
   return true;
@@ -290,11 +438,15 @@ bool decoding::readModRM() {
       }
     }
   } else {
-    Reg base = addrMode_ == 32 ? EAX : RAX;
-    if (mod != 3) haveMem_ = true;
     if (rex_ & PrefixREXB) rexUsed_ |= PrefixREXB;
-    bool disp32 = false;
-    if (mod != 3 && rm_ == 4) {
+    if (mod == 3) {
+      if (rex_ & PrefixREXB) rm_ += 8;
+      return true;  // a register: no memory, so no segment either
+    }
+    haveMem_ = true;
+    Reg base = addrMode_ == 32 ? EAX : RAX;
+    bool disp32 = mod == 2;
+    if (rm_ == 4) {
       if (pos_ >= n_) return false;
       uint8_t sib = src_[pos_++];
       addOpcode(sib);
@@ -317,11 +469,10 @@ bool decoding::readModRM() {
       if (mod == 0 && (rm_ & 7) == 5) {
         disp32 = true;
         if (mode_ == 64) mem_.Base = addrMode_ == 32 ? EIP : RIP;
-      } else if (mod != 3) {
+      } else {
         mem_.Base = static_cast<Reg>(base + rm_);
       }
     }
-    if (mod == 2) disp32 = true;
     if (disp32) {
       dispoff_ = pos_;
       displen_ = 4;
@@ -348,6 +499,65 @@ bool decoding::push(const Arg& a) {
   if (narg_ >= 4) return false;
   inst_.Args[narg_++] = a;
   return true;
+}
+
+// One of the nodes that read an immediate or the ModR/M byte.
+decoding::stop decoding::read(uint16_t kind) {
+  switch (kind) {
+    case dtReadModRM:
+      if (haveModrm_) return stop::internal;
+      if (!readModRM()) return stop::truncated;
+      return stop::match;
+    case dtReadIb: {
+      uint64_t v;
+      if (!readUint(1, &v)) return stop::truncated;
+      imm8_ = static_cast<uint8_t>(v);
+      return stop::match;
+    }
+    case dtReadIw:
+      return readUint(2, &imm_) ? stop::match : stop::truncated;
+    case dtReadId:
+      return readUint(4, &imm_) ? stop::match : stop::truncated;
+    case dtReadIo:
+      return readUint(8, &imm_) ? stop::match : stop::truncated;
+    case dtReadCb:
+      immcpos_ = pos_;
+      return readUint(1, &immc_) ? stop::match : stop::truncated;
+    case dtReadCw:
+      immcpos_ = pos_;
+      return readUint(2, &immc_) ? stop::match : stop::truncated;
+    case dtReadCd:
+      immcpos_ = pos_;
+      return readUint(4, &immc_) ? stop::match : stop::truncated;
+    case dtReadCm:
+      immcpos_ = pos_;
+      return readUint(addrMode_ / 8, &immc_) ? stop::match : stop::truncated;
+    case dtReadCp: {
+      immcpos_ = pos_;
+      uint64_t off, sel;
+      if (!readUint(4, &off) || !readUint(2, &sel)) return stop::truncated;
+      immc_ = off | sel << 32;
+      return stop::match;
+    }
+    default:
+      return stop::internal;
+  }
+}
+
+decoding::stop decoding::runLeaf(const leaf& l) {
+  inst_.Op = static_cast<Op>(l.op);
+  for (int i = 0; i < l.nread; i++) {
+    stop s = read(l.read[i]);
+    if (s != stop::match) return s;
+  }
+  for (int i = 0; i < l.narg; i++) {
+    stop s = pushArg(l.arg[i]);
+    if (s != stop::match) {
+      if (s == stop::fail) inst_.Op = Op{};
+      return s;
+    }
+  }
+  return stop::match;
 }
 
 decoding::stop decoding::pushArg(uint16_t kind) {
@@ -398,7 +608,8 @@ decoding::stop decoding::pushArg(uint16_t kind) {
           inst_.PCRel = displen_;
           inst_.PCRelOff = dispoff_;
         }
-        return push(mem_) ? stop::match : stop::internal;
+        Mem m = mem_;
+        return push(m) ? stop::match : stop::internal;
       }
       if (info.group == groupMemOnly) return stop::fail;
       if (info.baseReg == M0) return push(static_cast<Reg>(M0 + (rm_ & 7))) ? stop::match : stop::internal;
@@ -460,11 +671,12 @@ decoding::stop decoding::pushArg(uint16_t kind) {
 }
 
 decoding::stop decoding::walk() {
-  const byteIndex& ix = index();
-  int pc = 1, oldpc = 0;
+  // The program was checked when the engine was built: every node the walk
+  // can reach lies inside it and is of a known kind.
+  const uint16_t* d = decoder;
+  int pc = 1;
   for (;;) {
-    if (pc < 0 || pc >= decoderLen) return stop::internal;
-    uint16_t x = decoder[pc];
+    uint16_t x = d[pc];
     int next;
     switch (x) {
       case dtFail:
@@ -473,33 +685,19 @@ decoding::stop decoding::walk() {
       case dtMatch:
         return stop::match;
       case dtJump:
-        next = decoder[pc + 1];
+        next = d[pc + 1];
         break;
       case dtIfByte: {
         if (pos_ >= n_) return stop::truncated;
         uint8_t b = src_[pos_];
-        int n = decoder[pc + 1];
-        int target = -1;
-        int16_t slot = ix.slot[pc];
-        if (slot >= 0) {
-          uint16_t t = ix.tables[slot][b];
-          if (t != 0xFFFF) target = t;
-        } else {
-          for (int i = 0; i < n; i++) {
-            if ((decoder[pc + 2 + 2 * i] & 0xFF) == b) {
-              target = decoder[pc + 2 + 2 * i + 1];
-              break;
-            }
-          }
-        }
-        if (target >= 0) {
+        uint16_t t = e_.byteTables[e_.aux[pc]][b];
+        if (t < noMatch) {
           pos_++;
           addOpcode(b);
-          next = target;
+          next = t;
         } else {
-          next = pc + 2 + 2 * n;
-          if (next < decoderLen && decoder[next] == dtJump) next = decoder[next + 1];
-          if (next >= 0 && next < decoderLen && decoder[next] == dtFail) pos_++;
+          if (t & skipByte) pos_++;
+          next = t & (skipByte - 1);
         }
         break;
       }
@@ -610,67 +808,21 @@ decoding::stop decoding::walk() {
         next = decoder[pc + (mem ? 2 : 1)];
         break;
       }
-      case dtSetOp:
-        inst_.Op = static_cast<Op>(decoder[pc + 1]);
+      case dtSetOp: {
+        uint16_t l = e_.aux[pc];
+        if (l != none16) return runLeaf(e_.leaves[l]);
+        inst_.Op = static_cast<Op>(d[pc + 1]);
         next = pc + 2;
         break;
-      case dtReadModRM:
-        if (haveModrm_) return stop::internal;
-        if (!readModRM()) return stop::truncated;
-        next = pc + 1;
-        break;
-      case dtReadIb: {
-        uint64_t v;
-        if (!readUint(1, &v)) return stop::truncated;
-        imm8_ = static_cast<uint8_t>(v);
-        next = pc + 1;
-        break;
       }
-      case dtReadIw:
-        if (!readUint(2, &imm_)) return stop::truncated;
-        next = pc + 1;
-        break;
-      case dtReadId:
-        if (!readUint(4, &imm_)) return stop::truncated;
-        next = pc + 1;
-        break;
-      case dtReadIo:
-        if (!readUint(8, &imm_)) return stop::truncated;
-        next = pc + 1;
-        break;
-      case dtReadCb:
-        immcpos_ = pos_;
-        if (!readUint(1, &immc_)) return stop::truncated;
-        next = pc + 1;
-        break;
-      case dtReadCw:
-        immcpos_ = pos_;
-        if (!readUint(2, &immc_)) return stop::truncated;
-        next = pc + 1;
-        break;
-      case dtReadCd:
-        immcpos_ = pos_;
-        if (!readUint(4, &immc_)) return stop::truncated;
-        next = pc + 1;
-        break;
-      case dtReadCm:
-        immcpos_ = pos_;
-        if (!readUint(addrMode_ / 8, &immc_)) return stop::truncated;
-        next = pc + 1;
-        break;
-      case dtReadCp: {
-        immcpos_ = pos_;
-        uint64_t off, sel;
-        if (!readUint(4, &off) || !readUint(2, &sel)) return stop::truncated;
-        immc_ = off | sel << 32;
+      case dtReadModRM: case dtReadIb: case dtReadIw: case dtReadId: case dtReadIo:
+      case dtReadCb: case dtReadCw: case dtReadCd: case dtReadCm: case dtReadCp: {
+        stop s = read(x);
+        if (s != stop::match) return s;
         next = pc + 1;
         break;
       }
       default: {
-        if (x > argRmf64 || argInfos[x].group == groupNone) {
-          std::fprintf(stderr, "bad op %d at %d from %d\n", x, pc, oldpc);
-          return stop::internal;
-        }
         stop s = pushArg(x);
         if (s != stop::match) {
           if (s == stop::fail) inst_.Op = Op{};
@@ -680,14 +832,12 @@ decoding::stop decoding::walk() {
         break;
       }
     }
-    oldpc = pc;
     pc = next;
   }
 }
 
 void decoding::fixups() {
   Op op = inst_.Op;
-  const std::array<uint8_t, numOps>& classes = opClasses();
   // NOP and PAUSE are forms of XCHG with the accumulator.
   if (op == XCHG && inst_.Opcode >> 24 == 0x90) {
     const Arg& a0 = inst_.Args[0];
@@ -706,7 +856,7 @@ void decoding::fixups() {
   }
 
   // Implicit operands of the string instructions and XLATB.
-  uint8_t cls = classes[op];
+  uint8_t cls = e_.opClass[op];
   bool stringOp = cls & opString;
   if (cls & (opString | opXlat)) {
     Reg si, di, bx;
@@ -812,7 +962,7 @@ void decoding::fixups() {
     bool hle = lockValid || op == XCHG;
     bool movStore = op == MOV && ((inst_.Opcode >> 24) & 0xFE) == 0x88;
     bool movImm = op == MOV && ((inst_.Opcode >> 24) & 0xFE) == 0xC6;
-    for (int i = maxPrefixes - 1; i >= 0; i--) {
+    for (int i = npfx_ - 1; i >= 0; i--) {
       uint16_t p = pfx_[i] & ~PrefixIgnored;
       uint16_t keep = pfx_[i] & PrefixIgnored;
       if (p == 0xF2 && hle) pfx_[i] = PrefixXACQUIRE | keep;
@@ -904,6 +1054,7 @@ prefixesDone:
     }
   }
 
+  npfx_ = pos_;
   switch (walk()) {
     case stop::match:
       break;
@@ -920,12 +1071,331 @@ prefixesDone:
     return failed(r, ErrUnrecognized, pos_);
   }
 
+  inst_.Opcode = opcode_;
   fixups();
   for (int i = 0; i < maxPrefixes; i++) inst_.Prefix[i] = static_cast<Prefix>(pfx_[i]);
   inst_.DataSize = dataMode_;
   inst_.AddrSize = addrMode_;
   inst_.Mode = mode_;
   inst_.Len = pos_;
+}
+
+// Bytes that are legacy prefixes.
+constexpr std::array<bool, 256> makeLegacy() {
+  std::array<bool, 256> t{};
+  for (int b : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3}) t[b] = true;
+  return t;
+}
+constexpr std::array<bool, 256> legacyPrefix = makeLegacy();
+
+// The quick path: 32- and 64-bit code without legacy prefixes, whose walk
+// meets only byte lists (with the byte in the list), register fields, mode
+// and operand-size tests and a chain the quick path can run (quickLeaf).
+// That is nearly all compiled code, and for it the general engine's rules
+// after a match reduce to the REX prefix's. Anything else, including input
+// that ends early and every failure, returns false with inst as it was, and
+// the general engine decodes it.
+X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int mode, Inst& inst) {
+  if (mode == 16 || legacyPrefix[src[0]]) return false;
+  int pos = 0;
+  uint8_t rex = 0;
+  bool haveRex = false;
+  int dataMode = 32;
+  if (mode == 64) {
+    if ((src[0] & 0xF0) == 0x40) {
+      rex = src[0];
+      haveRex = true;
+      pos = 1;
+      if (rex & PrefixREXW) dataMode = 64;
+    }
+  } else {
+    dataMode = mode;
+  }
+  uint16_t rexUsed = 0;
+  uint32_t opcode = 0;
+  int opshift = 24;
+  uint8_t lastOpcode = 0;
+  auto addOpcode = [&](uint8_t b) X86ASM_LAMBDA_INLINE {
+    if (opshift >= 0) {
+      opcode |= static_cast<uint32_t>(b) << opshift;
+      opshift -= 8;
+      lastOpcode = b;
+    }
+  };
+  bool haveModrm = false, haveMem = false;
+  int regop = 0, rm = 0;
+  Mem mem;
+  int dispoff = 0, displen = 0;
+  auto readModRM = [&]() X86ASM_LAMBDA_INLINE -> bool {
+    if (pos >= n) return false;
+    uint8_t modrm = src[pos++];
+    addOpcode(modrm);
+    haveModrm = true;
+    int mod = modrm >> 6;
+    regop = (modrm >> 3) & 7;
+    rm = modrm & 7;
+    if (rex & PrefixREXR) {
+      regop += 8;
+      rexUsed |= PrefixREXR;
+    }
+    if (rex & PrefixREXB) rexUsed |= PrefixREXB;
+    if (mod == 3) {
+      if (rex & PrefixREXB) rm += 8;
+      return true;
+    }
+    haveMem = true;
+    Reg base = mode == 32 ? EAX : RAX;
+    bool disp32 = mod == 2;
+    if (rm == 4) {
+      if (pos >= n) return false;
+      uint8_t sib = src[pos++];
+      addOpcode(sib);
+      mem.Scale = static_cast<uint8_t>(1 << (sib >> 6));
+      int index = (sib >> 3) & 7;
+      if (rex & PrefixREXX) {
+        index += 8;
+        rexUsed |= PrefixREXX;
+      }
+      int sbase = sib & 7;
+      if (rex & PrefixREXB) sbase += 8;
+      if (index != 4) mem.Index = static_cast<Reg>(base + index);
+      if ((sbase & 7) != 5 || mod != 0) {
+        mem.Base = static_cast<Reg>(base + sbase);
+      } else {
+        disp32 = true;
+      }
+    } else {
+      if (rex & PrefixREXB) rm += 8;
+      if (mod == 0 && (rm & 7) == 5) {
+        disp32 = true;
+        if (mode == 64) mem.Base = RIP;
+      } else {
+        mem.Base = static_cast<Reg>(base + rm);
+      }
+    }
+    if (disp32) {
+      if (n - pos < 4) return false;
+      dispoff = pos;
+      displen = 4;
+      uint32_t v = static_cast<uint32_t>(src[pos]) | static_cast<uint32_t>(src[pos + 1]) << 8 |
+                   static_cast<uint32_t>(src[pos + 2]) << 16 | static_cast<uint32_t>(src[pos + 3]) << 24;
+      pos += 4;
+      if (mode == 64) {
+        mem.Disp = static_cast<int32_t>(v);
+      } else {
+        mem.Disp = static_cast<int64_t>(v);
+      }
+    } else if (mod == 1) {
+      if (pos >= n) return false;
+      dispoff = pos;
+      displen = 1;
+      mem.Disp = static_cast<int8_t>(src[pos++]);
+    }
+    return true;
+  };
+
+  // The walk.
+  const uint16_t* d = decoder;
+  const leaf* l = nullptr;
+  int pc = 1;
+  while (l == nullptr) {
+    switch (d[pc]) {
+      case dtIfByte: {
+        if (pos >= n) return false;
+        uint8_t b = src[pos];
+        uint16_t t = e.byteTables[e.aux[pc]][b];
+        if (t >= noMatch) return false;
+        pos++;
+        addOpcode(b);
+        pc = t;
+        break;
+      }
+      case dtIfRegField:
+        if (haveModrm || !readModRM()) return false;
+        pc = d[pc + 1 + (regop & 7)];
+        break;
+      case dtIfMode64:
+        pc = d[pc + (mode == 64 ? 2 : 1)];
+        break;
+      case dtIfDataSize:
+        if (dataMode == 64) {
+          rexUsed |= PrefixREXW;
+          pc = d[pc + 3];
+        } else {
+          pc = d[pc + (dataMode == 16 ? 1 : 2)];
+        }
+        break;
+      case dtSetOp: {
+        uint16_t li = e.aux[pc];
+        if (li == none16 || !e.leaves[li].quick) return false;
+        l = &e.leaves[li];
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // The chain's reads.
+  uint8_t imm8 = 0;
+  uint64_t imm = 0, immc = 0;
+  int immcpos = 0;
+  auto fetch = [&](int bytes, uint64_t* v) X86ASM_LAMBDA_INLINE -> bool {
+    if (n - pos < bytes) return false;
+    const uint8_t* p = src + pos;
+    uint64_t x = 0;
+    for (int i = 0; i < bytes; i++) x |= static_cast<uint64_t>(p[i]) << (8 * i);
+    pos += bytes;
+    *v = x;
+    return true;
+  };
+  for (int i = 0; i < l->nread; i++) {
+    uint64_t v;
+    switch (l->read[i]) {
+      case dtReadModRM:
+        if (haveModrm || !readModRM()) return false;
+        break;
+      case dtReadIb:
+        if (pos >= n) return false;
+        imm8 = src[pos++];
+        break;
+      case dtReadIw:
+        if (!fetch(2, &v)) return false;
+        imm = v;
+        break;
+      case dtReadId:
+        if (!fetch(4, &v)) return false;
+        imm = v;
+        break;
+      case dtReadIo:
+        if (!fetch(8, &v)) return false;
+        imm = v;
+        break;
+      case dtReadCb:
+        immcpos = pos;
+        if (pos >= n) return false;
+        immc = src[pos++];
+        break;
+      case dtReadCw:
+        immcpos = pos;
+        if (!fetch(2, &v)) return false;
+        immc = v;
+        break;
+      default:  // dtReadCd
+        immcpos = pos;
+        if (!fetch(4, &v)) return false;
+        immc = v;
+        break;
+    }
+  }
+
+  // The operands. One that does not fit the ModR/M byte sends the
+  // instruction to the general engine, and the ones stored before are taken
+  // back.
+  Args& args = inst.Args;
+  int memBytes = 0, pcrel = 0, pcreloff = 0;
+  auto family = [&](Reg base, int r) X86ASM_LAMBDA_INLINE {
+    if (base != AL) return static_cast<Reg>(base + r);
+    if (haveRex && r >= 4) {
+      rexUsed |= PrefixREX;
+      return static_cast<Reg>(SPB + (r - 4));
+    }
+    return static_cast<Reg>(AL + r);
+  };
+  for (int i = 0; i < l->narg; i++) {
+    uint8_t kind = l->arg[i];
+    const argInfo& info = argInfos[kind];
+    switch (info.group) {
+      case groupFixed:
+        if (info.fixedImm >= 0) {
+          args[i] = Imm{info.fixedImm};
+        } else {
+          args[i] = info.baseReg;
+        }
+        break;
+      case groupImm: {
+        int64_t v;
+        switch (kind) {
+          case argImm16: v = static_cast<int16_t>(imm); break;
+          case argImm32: v = static_cast<int32_t>(imm); break;
+          case argImm64: v = static_cast<int64_t>(imm); break;
+          case argImm8: v = static_cast<int8_t>(imm8); break;
+          case argImm8u: v = imm8; break;
+          default: v = static_cast<uint16_t>(imm); break;
+        }
+        args[i] = Imm{v};
+        break;
+      }
+      case groupRegField:
+        args[i] = family(info.baseReg, regop);
+        break;
+      case groupRegField3:
+        args[i] = static_cast<Reg>(info.baseReg + (regop & 7));
+        break;
+      case groupRegRM:
+        if (haveMem) {
+          for (int j = 0; j < i; j++) args[j] = Arg{};
+          return false;
+        }
+        args[i] = info.baseReg == M0 ? static_cast<Reg>(M0 + (rm & 7)) : static_cast<Reg>(info.baseReg + rm);
+        break;
+      case groupMemOnly:
+      case groupRM:
+        if (haveMem) {
+          memBytes = info.memBytes;
+          if (mem.Base == RIP) {
+            pcrel = displen;
+            pcreloff = dispoff;
+          }
+          args[i] = mem;
+        } else if (info.group == groupMemOnly) {
+          for (int j = 0; j < i; j++) args[j] = Arg{};
+          return false;
+        } else if (info.baseReg == M0) {
+          args[i] = static_cast<Reg>(M0 + (rm & 7));
+        } else {
+          args[i] = family(info.baseReg, rm);
+        }
+        break;
+      case groupOpcodeReg: {
+        int r = lastOpcode & 7;
+        if (rex & PrefixREXB) {
+          r += 8;
+          rexUsed |= PrefixREXB;
+        }
+        args[i] = family(info.baseReg, r);
+        break;
+      }
+      default: {  // groupRel
+        int32_t off;
+        switch (kind) {
+          case argRel8: off = static_cast<int8_t>(immc); pcrel = 1; break;
+          case argRel16: off = static_cast<int16_t>(immc); pcrel = 2; break;
+          default: off = static_cast<int32_t>(static_cast<uint32_t>(immc)); pcrel = 4; break;
+        }
+        pcreloff = immcpos;
+        args[i] = Rel{off};
+        break;
+      }
+    }
+  }
+
+  if (haveRex) {
+    if (rexUsed != 0) rexUsed |= PrefixREX;
+    uint16_t p = rex;
+    if ((rex & ~rexUsed) == 0) p |= PrefixImplicit;
+    inst.Prefix[0] = static_cast<Prefix>(p);
+  }
+  inst.Op = static_cast<Op>(l->op);
+  inst.Opcode = opcode;
+  inst.Mode = mode;
+  inst.AddrSize = mode;
+  inst.DataSize = dataMode;
+  inst.MemBytes = memBytes;
+  inst.Len = pos;
+  inst.PCRel = pcrel;
+  inst.PCRelOff = pcreloff;
+  return true;
 }
 
 }  // namespace
@@ -939,7 +1409,10 @@ errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode) {
     r.err = ErrTruncated;
   } else {
     int n = src.size() > maxInstLen ? maxInstLen : static_cast<int>(src.size());
-    decoding(src.data(), n, mode, r.value).run(r);
+    const engine& e = theEngine();
+    if (quickDecode(e, src.data(), n, mode, r.value)) return r;
+    uint16_t pfx[maxPrefixes] = {};
+    decoding(e, src.data(), n, mode, r.value, pfx).run(r);
   }
   return r;
 }
