@@ -9,39 +9,17 @@
 #include <vector>
 
 #include "lib/os/exec.h"
-#include "lib/os/os.h"
-#include "lib/testutil/testutil.h"
+#include "lib/testutil/command_test.h"
 
 namespace {
 
 using result = testutil::Result;
 
-class FixCommand : public ::testing::Test {
+class FixCommand : public testutil::CommandTest {
  protected:
-  void SetUp() override {
-    auto d = testutil::MakeTempDir("fix-test");
-    ASSERT_FALSE(d.err) << d.err.message();
-    dir_ = d.value;
-    ASSERT_EQ(::mkdir((dir_ + "/.tmp").c_str(), 0755), 0);
-  }
-  void TearDown() override { testutil::RemoveAll(dir_); }
+  FixCommand() : CommandTest(std::string(KA_BIN_DIR) + "/fix", "fix-test") {}
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void put(const std::string& name, const std::string& data) { testutil::Spit(path(name), data); }
-  std::string get(const std::string& name) const { return testutil::Slurp(path(name)); }
   void mkdir(const std::string& name) { ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0); }
-
-  // run starts the program in the test directory, with the given standard
-  // input, temporary directory .tmp and, when prefix is set, a shell
-  // prelude (to change PATH or limits).
-  result run(const std::vector<std::string>& args, const std::string& input = "", const std::string& prefix = "") {
-    return testutil::RunShell(testutil::Command(std::string(KA_BIN_DIR) + "/fix", args),
-                              {.dir = dir_, .input = input, .env = {{"TMPDIR", path(".tmp")}}, .prefix = prefix});
-  }
-
-  bool tmpEmpty() { return os::ReadDirNames(path(".tmp")).value.empty(); }
-
-  std::string dir_;
 };
 
 const char* const usage =

@@ -8,7 +8,7 @@
 
 #include "lib/os/exec.h"
 #include "lib/os/os.h"
-#include "lib/testutil/testutil.h"
+#include "lib/testutil/command_test.h"
 
 namespace {
 
@@ -17,26 +17,9 @@ using result = testutil::Result;
 const char* const messy = "package p\n\nvar  x=1\n";
 const char* const tidy = "package p\n\nvar x = 1\n";
 
-class Kafmt : public ::testing::Test {
+class Kafmt : public testutil::CommandTest {
  protected:
-  void SetUp() override {
-    auto d = testutil::MakeTempDir("kafmt-test");
-    ASSERT_FALSE(d.err) << d.err.message();
-    dir_ = d.value;
-    ASSERT_EQ(::mkdir((dir_ + "/.tmp").c_str(), 0755), 0);
-  }
-  void TearDown() override { testutil::RemoveAll(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void put(const std::string& name, const std::string& data) { testutil::Spit(path(name), data); }
-  std::string get(const std::string& name) const { return testutil::Slurp(path(name)); }
-
-  result run(const std::vector<std::string>& args, const std::string& input = "", const std::string& prefix = "") {
-    return testutil::RunShell(testutil::Command(std::string(KA_BIN_DIR) + "/kafmt", args),
-                              {.dir = dir_, .input = input, .env = {{"TMPDIR", path(".tmp")}}, .prefix = prefix});
-  }
-
-  std::string dir_;
+  Kafmt() : CommandTest(std::string(KA_BIN_DIR) + "/kafmt", "kafmt-test") {}
 };
 
 TEST_F(Kafmt, StandardInputAndFiles) {
