@@ -294,6 +294,7 @@ class Parser {
   NameTable fileObjects_;
   std::vector<ast::Object*> fileOrder_;
   std::vector<LabelScope*> labelStack_;
+  std::vector<std::unique_ptr<LabelScope>> labelScopes_;  // by depth, for reuse
   std::vector<ast::Ident*> unresolved_;
   ast::Object unresolvedMark_;  // stands in Ident::Obj until the end-of-file pass
 };

@@ -35,7 +35,16 @@ void Parser::closeScope() {
   releaseScope(s);
 }
 
-void Parser::openLabelScope() { labelStack_.push_back(tree_->New<LabelScope>()); }
+// Label scopes are kept one per nesting depth of function bodies and
+// reused, since nothing of them outlives the body.
+void Parser::openLabelScope() {
+  size_t depth = labelStack_.size();
+  if (depth == labelScopes_.size()) labelScopes_.push_back(std::make_unique<LabelScope>());
+  LabelScope* ls = labelScopes_[depth].get();
+  ls->labels.objects.clear();
+  ls->targets.clear();
+  labelStack_.push_back(ls);
+}
 
 // closeLabelScope resolves the branch labels of the function body that
 // ends; labels not found keep no object and are not listed as unresolved.

@@ -358,24 +358,43 @@ bool Scanner::findLineEnd() {
   }
 }
 
+namespace {
+
+// identByte tells the ASCII bytes that continue an identifier.
+struct IdentBytes {
+  bool in[256] = {};
+  constexpr IdentBytes() {
+    for (int c = 'a'; c <= 'z'; c++) in[c] = true;
+    for (int c = 'A'; c <= 'Z'; c++) in[c] = true;
+    for (int c = '0'; c <= '9'; c++) in[c] = true;
+    in[static_cast<int>('_')] = true;
+  }
+};
+constexpr IdentBytes identBytes;
+
+}  // namespace
+
 std::string_view Scanner::scanIdentifier() {
   int offs = offset_;
   // Fast path over ASCII letters and digits.
-  size_t i = static_cast<size_t>(rdOffset_);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(src_.data());
+  size_t start = static_cast<size_t>(rdOffset_);
+  size_t i = start;
   size_t n = src_.size();
-  while (i < n) {
-    unsigned char b = static_cast<unsigned char>(src_[i]);
-    if ((lower(b) >= 'a' && lower(b) <= 'z') || b == '_' || (b >= '0' && b <= '9')) {
-      i++;
-    } else {
-      break;
-    }
+  while (i < n && identBytes.in[p[i]]) i++;
+  if (i < n && p[i] != 0 && p[i] < token::RuneSelf) {
+    // Ends at a plain ASCII character, which becomes the current one (the
+    // one before it ends no line, so next() would do just this).
+    offset_ = static_cast<int>(i);
+    rdOffset_ = static_cast<int>(i) + 1;
+    ch_ = p[i];
+    return src_.substr(offs, i - offs);
   }
-  if (i > static_cast<size_t>(rdOffset_)) {
+  if (i > start) {
     // Jump to the last ASCII character so that next() reads the one after it.
     offset_ = static_cast<int>(i) - 1;
     rdOffset_ = static_cast<int>(i);
-    ch_ = static_cast<unsigned char>(src_[i - 1]);
+    ch_ = p[i - 1];
   }
   next();
   while (isLetter(ch_) || isDigit(ch_)) next();
