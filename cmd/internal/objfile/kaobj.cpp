@@ -197,46 +197,68 @@ struct lookup {
 };
 static_assert(alignof(kaobj::SymID) > 1);
 
+// inOrder hands every lookup that next yields to visit, in order, each
+// one's slot in seen prefetched prefetchDistance lookups before its turn.
+// The table is far larger than the caches; a small ring of lookups ahead
+// hides the misses without a list of them all.
+template <typename Next, typename Visit>
+void inOrder(const idSet& seen, Next next, Visit visit) {
+  lookup ring[prefetchDistance];
+  size_t n = 0;
+  while (n < prefetchDistance && next(&ring[n])) seen.prefetch(ring[n++].hash);
+  bool more = n == prefetchDistance;
+  for (size_t head = 0; n > 0; head = (head + 1) % prefetchDistance) {
+    lookup e = ring[head];
+    if (more && next(&ring[head])) {
+      seen.prefetch(ring[head].hash);
+    } else {
+      more = false;
+      n--;
+    }
+    visit(e);
+  }
+}
+
 // undefinedTargets returns the relocation targets that no symbol defines,
 // each once, in file order, and counts the relocations. The set is filled
 // with the defined symbols first, then every target is looked up in file
-// order. The table is far larger than the caches, so one walk over the
-// records gathers what the look-ups need into flat lists, and each slot is
-// prefetched before its turn.
+// order.
 std::vector<lookup> undefinedTargets(const std::vector<const kaobj::Sym*>& syms, size_t* relocs) {
   idSet seen(syms.size() + syms.size() / 8);
-  std::vector<lookup> defined;
-  defined.reserve(syms.size());
-  *relocs = 0;
-  for (size_t i = 0; i < syms.size(); i++) {
-#if defined(__GNUC__)
-    if (i + prefetchDistance < syms.size()) __builtin_prefetch(syms[i + prefetchDistance]);
-#endif
-    defined.push_back({&syms[i]->ID, idSet::hash(syms[i]->ID)});
-    *relocs += syms[i]->Reloc.size();
-  }
-  for (size_t i = 0; i < defined.size(); i++) {
-    if (i + prefetchDistance < defined.size()) seen.prefetch(defined[i + prefetchDistance].hash);
-    seen.insert(defined[i].id, defined[i].hash);
-  }
-  defined = {};
+  size_t i = 0;
+  inOrder(
+      seen,
+      [&](lookup* out) {
+        if (i == syms.size()) return false;
+        *out = {&syms[i]->ID, idSet::hash(syms[i]->ID)};
+        i++;
+        return true;
+      },
+      [&](const lookup& e) { seen.insert(e.id, e.hash); });
 
-  std::vector<lookup> targets;
-  targets.reserve(*relocs);
-  for (const kaobj::Sym* s : syms) {
-    uintptr_t fromStatic = s->ID.Version != 0;
-    for (const kaobj::Reloc& r : s->Reloc)
-      targets.push_back({reinterpret_cast<const kaobj::SymID*>(reinterpret_cast<uintptr_t>(&r.Sym) | fromStatic),
-                         idSet::hash(r.Sym)});
-  }
-  // Undefined targets keep their place in the list; the rest drop out.
-  size_t undefined = 0;
-  for (size_t i = 0; i < targets.size(); i++) {
-    if (i + prefetchDistance < targets.size()) seen.prefetch(targets[i + prefetchDistance].hash);
-    if (seen.insert(target(targets[i].id), targets[i].hash)) targets[undefined++] = targets[i];
-  }
-  targets.resize(undefined);
-  return targets;
+  std::vector<lookup> undefined;
+  size_t si = 0, ri = 0;
+  *relocs = 0;
+  inOrder(
+      seen,
+      [&](lookup* out) {
+        while (si < syms.size() && ri == syms[si]->Reloc.size()) {
+          si++;
+          ri = 0;
+        }
+        if (si == syms.size()) return false;
+        const kaobj::Sym& s = *syms[si];
+        const kaobj::Reloc& r = s.Reloc[ri++];
+        uintptr_t fromStatic = s.ID.Version != 0;
+        *out = {reinterpret_cast<const kaobj::SymID*>(reinterpret_cast<uintptr_t>(&r.Sym) | fromStatic),
+                idSet::hash(r.Sym)};
+        ++*relocs;
+        return true;
+      },
+      [&](const lookup& e) {
+        if (seen.insert(target(e.id), e.hash)) undefined.push_back(e);
+      });
+  return undefined;
 }
 
 errors::Result<std::vector<Sym>> kaobjFile::symbols() {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include "cmd/internal/kaobj/kaobj.h"
 #include "cmd/internal/kaobj/kaobjtest/encoder.h"
@@ -154,6 +155,38 @@ TEST(KaobjAdapter, UndefinedEntries) {
     if (s.Code == 'U' || s.Code == 'u') undef.emplace_back(s.Name, s.Code);
   EXPECT_EQ(undef, (std::vector<std::pair<std::string, char32_t>>{
                        {"ext", U'u'}, {"other", U'U'}, {"local<1>", U'U'}, {"", U'U'}}));
+}
+
+TEST(KaobjAdapter, UndefinedEntriesAtEveryCount) {
+  // Listings of 0 to 40 symbols with 0 to 3 relocations each, targets
+  // defined or not, repeated, static or referred to from statics, checked
+  // against a plain reckoning of the rule: in file order, each target that
+  // is neither defined nor listed already, "u" when a static symbol refers
+  // to it.
+  for (int n = 0; n <= 40; n++) {
+    ObjDesc d;
+    std::vector<std::pair<std::string, char32_t>> want;
+    std::set<std::string> defined, listed;
+    for (int i = 0; i < n; i++) defined.insert("s" + std::to_string(i) + (i % 5 == 4 ? "<1>" : ""));
+    for (int i = 0; i < n; i++) {
+      bool isStatic = i % 5 == 4;
+      std::vector<RelocDesc> relocs;
+      for (int k = 0; k < (i + n) % 4; k++) {
+        int t = (i * 7 + k * 13 + n) % (n + 6);
+        Ref target{"s" + std::to_string(t), k == 2 ? 1 : 0};
+        relocs.push_back(call(target));
+        std::string name = target.name + (target.version ? "<1>" : "");
+        if (!defined.count(name) && listed.insert(name).second) want.emplace_back(name, isStatic ? U'u' : U'U');
+      }
+      d.syms.push_back(sym(1, {"s" + std::to_string(i), isStatic ? 1 : 0}, relocs));
+    }
+    auto syms = symbolsOf(encodeObject(d).bytes);
+    std::vector<std::pair<std::string, char32_t>> undef;
+    for (const Sym& s : syms)
+      if (s.Code == 'U' || s.Code == 'u') undef.emplace_back(s.Name, s.Code);
+    EXPECT_EQ(undef, want) << n << " symbols";
+    EXPECT_EQ(syms.size(), want.size() + static_cast<size_t>(n)) << n << " symbols";
+  }
 }
 
 TEST(KaobjAdapter, ArchiveAddressesAndStatics) {
