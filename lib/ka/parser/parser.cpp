@@ -32,14 +32,6 @@ Parser::Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::st
 // ---------------------------------------------------------------------------
 // Tokens and comments
 
-void Parser::next0() {
-  scanner::Scanner::Tok t = scanner_.Scan();
-  pos_ = t.pos;
-  tok_ = t.tok;
-  lit_ = t.lit;
-  if (tooManyErrors_) throw bailout{};
-}
-
 // lineOf is File::Line for positions near the scanner, which is where
 // comments are looked at: their line is found from the end of the table.
 int Parser::lineOf(token::Pos p) const {
@@ -83,17 +75,11 @@ ast::CommentGroup* Parser::consumeCommentGroup(int n, int* endline) {
   return g;
 }
 
-// next moves to the next token that is not a comment, collecting comments
-// on the way: a group on the line of the previous token, followed by a
-// token on a later line, is a line comment; the last group ending on the
-// line just above the new token is a lead comment.
-void Parser::next() {
-  leadComment_ = nullptr;
-  lineComment_ = nullptr;
-  token::Pos prev = pos_;
-  next0();
-  if (tok_ != token::COMMENT) return;
-
+// nextComments collects the comments in front of the new token: a group
+// on the line of the previous token (prev), followed by a token on a
+// later line, is a line comment; the last group ending on the line just
+// above the new token is a lead comment.
+void Parser::nextComments(token::Pos prev) {
   ast::CommentGroup* comment = nullptr;
   int endline = -1;
   if (lineOf(pos_) == lineOf(prev)) {

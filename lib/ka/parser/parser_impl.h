@@ -121,8 +121,23 @@ class Parser {
   friend struct NestGuard;
 
   // ---- tokens, errors, comments (parser.cpp)
-  void next0();
-  void next();
+  void next0() {
+    scanner::Scanner::Tok t = scanner_.Scan();
+    pos_ = t.pos;
+    tok_ = t.tok;
+    lit_ = t.lit;
+    if (tooManyErrors_) throw bailout{};
+  }
+  // next moves to the next token that is not a comment (most tokens are
+  // followed by none; nextComments collects those that are).
+  void next() {
+    leadComment_ = nullptr;
+    lineComment_ = nullptr;
+    token::Pos prev = pos_;
+    next0();
+    if (tok_ == token::COMMENT) nextComments(prev);
+  }
+  void nextComments(token::Pos prev);
   ast::Comment* consumeComment(int* endline);
   ast::CommentGroup* consumeCommentGroup(int n, int* endline);
   int lineOf(token::Pos p) const;
@@ -239,7 +254,10 @@ class Parser {
   void shortVarDecl(ast::AssignStmt* decl, const std::vector<ast::Expr*>& list);
   ast::Object* lookupFile(std::string_view name) const;
   bool insertFile(ast::Object* obj);
-  void tryResolve(ast::Expr* x, bool collectUnresolved);
+  void tryResolve(ast::Expr* x, bool collectUnresolved) {
+    if (x != nullptr && x->kind == ast::Kind::Ident) tryResolveIdent(static_cast<ast::Ident*>(x), collectUnresolved);
+  }
+  void tryResolveIdent(ast::Ident* id, bool collectUnresolved);
   void resolve(ast::Expr* x) { tryResolve(x, true); }
 
   template <typename T>

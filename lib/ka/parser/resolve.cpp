@@ -117,9 +117,8 @@ void Parser::shortVarDecl(ast::AssignStmt* decl, const std::vector<ast::Expr*>& 
   }
 }
 
-void Parser::tryResolve(ast::Expr* x, bool collectUnresolved) {
-  ast::Ident* id = ast::As<ast::Ident>(x);
-  if (id == nullptr || id->Obj != nullptr || id->Name == "_") return;
+void Parser::tryResolveIdent(ast::Ident* id, bool collectUnresolved) {
+  if (id->Obj != nullptr || id->Name == "_") return;
   for (LocalScope* s = topScope_; s != nullptr; s = s->outer) {
     if (ast::Object* obj = s->lookup(id->Name)) {
       id->Obj = obj;
