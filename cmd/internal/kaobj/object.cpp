@@ -207,8 +207,8 @@ errors::Error objReader::parseSym() {
   Sym s;
   Func fn;
   if (!err) {
-    uint64_t window = std::min<uint64_t>(w_ - r_, static_cast<uint64_t>(limit - offset));
-    bufferSource in(buf_ + r_, static_cast<size_t>(window), dataOffset, dataEnd, p->SymRefs);
+    size_t window = bufferedInRegion();
+    bufferSource in(buf_ + r_, window, dataOffset, dataEnd, p->SymRefs);
     if (decodeSym(in, s, fn)) {
       size_t used = static_cast<size_t>(in.pos() - (buf_ + r_));
       r_ += used;

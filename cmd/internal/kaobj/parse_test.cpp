@@ -166,6 +166,9 @@ TEST(Parse, LocalPackageMarkerUsesImportPath) {
       {"x/y.z", "\"\".main", "x/y%2ez.main"},
       {"p", "type.\"\".T.\"\".m", "type.p.T.p.m"},
       {"p", "\"\"", "\"\""},
+      {"p", "\"\"\".\"\"..", "\"p.p.."},
+      // More markers than the reader notes in one pass.
+      {"q", "\"\".1\"\".2\"\".3\"\".4\"\".5\"\".6\"\".7\"\".8\"\".9\"\".", "q.1q.2q.3q.4q.5q.6q.7q.8q.9q."},
   };
   for (const auto& c : cases) {
     ObjDesc d;
@@ -341,7 +344,9 @@ TEST(Parse, KeepSymbolsDropsOnlyFunctionRecords) {
       auto a = parse(b, Keep::All);
       auto s = parse(b, Keep::Symbols);
       EXPECT_EQ(s.err.message(), a.err.message()) << "byte " << n << " set to " << int(c);
-      if (!a.err && !s.err) EXPECT_EQ(s.value->Syms.size(), a.value->Syms.size()) << "byte " << n;
+      if (!a.err && !s.err) {
+        EXPECT_EQ(s.value->Syms.size(), a.value->Syms.size()) << "byte " << n;
+      }
     }
   }
 }

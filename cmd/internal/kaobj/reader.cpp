@@ -104,7 +104,7 @@ void objReader::readRef() {
     // Most names are shorter than 64 bytes and most versions are 0 or 1,
     // so length and version take a byte each: read those from the buffer
     // directly when the whole reference is there.
-    uint64_t window = std::min<uint64_t>(w_ - r_, static_cast<uint64_t>(limit - offset));
+    size_t window = bufferedInRegion();
     const uint8_t* b = buf_ + r_;
     if (window >= 2 && b[0] < 0x80 && (b[0] & 1) == 0) {
       size_t len = b[0] >> 1;
@@ -138,48 +138,56 @@ void objReader::readRef() {
   addRef(name, v);
 }
 
-namespace {
-
-constexpr std::string_view marker = "\"\".";
-
-// findMarker returns the position of the first marker in s at or after
-// from, or npos.
-size_t findMarker(std::string_view s, size_t from) {
-  while (from + marker.size() <= s.size()) {
-    const void* q = std::memchr(s.data() + from, '"', s.size() - from - (marker.size() - 1));
-    if (!q) break;
-    size_t i = static_cast<size_t>(static_cast<const char*>(q) - s.data());
-    if (s[i + 1] == '"' && s[i + 2] == '.') return i;
-    from = i + 1;
-  }
-  return std::string_view::npos;
-}
-
-}  // namespace
-
 void objReader::addRef(std::string_view name, int32_t v) {
   if (v != 0) v = p->MaxVersion;
-  // Names of this package's symbols start with the marker, which is
-  // replaced by the package's prefix wherever it appears.
-  size_t j = findMarker(name, 0);
-  if (j == std::string_view::npos) {
+  // Names of this package's symbols start with the marker `"".`, which is
+  // replaced by the package's prefix wherever it appears. One pass notes
+  // where the markers are, and the expanded name is written straight into
+  // the arena.
+  static constexpr size_t most = 8;
+  size_t at[most];
+  size_t markers = 0;
+  const char* s = name.data();
+  size_t n = name.size();
+  for (size_t i = 0; i + 3 <= n; i++) {
+    if (s[i] != '"' || s[i + 1] != '"' || s[i + 2] != '.') continue;
+    if (markers == most) {
+      addLongRef(name, v);
+      return;
+    }
+    at[markers++] = i;
+    i += 2;
+  }
+  if (markers == 0) {
     p->SymRefs.push_back(SymID{p->intern(name), v});
     return;
   }
-  size_t markers = 0;
-  for (size_t k = j; k != std::string_view::npos; k = findMarker(name, k + marker.size())) markers++;
-  size_t size = name.size() - markers * marker.size() + markers * pkgprefix.size();
+  size_t size = n - markers * 3 + markers * pkgprefix.size();
   char* out = static_cast<char*>(p->arena.allocate(size, 1));
   char* w = out;
-  size_t i = 0;
-  for (; j != std::string_view::npos; i = j + marker.size(), j = findMarker(name, i)) {
-    std::memcpy(w, name.data() + i, j - i);
-    w += j - i;
+  size_t from = 0;
+  for (size_t k = 0; k < markers; k++) {
+    std::memcpy(w, s + from, at[k] - from);
+    w += at[k] - from;
     std::memcpy(w, pkgprefix.data(), pkgprefix.size());
     w += pkgprefix.size();
+    from = at[k] + 3;
   }
-  std::memcpy(w, name.data() + i, name.size() - i);
+  std::memcpy(w, s + from, n - from);
   p->SymRefs.push_back(SymID{std::string_view(out, size), v});
+}
+
+// addLongRef is addRef for a name with many markers.
+void objReader::addLongRef(std::string_view name, int32_t v) {
+  static constexpr std::string_view marker = "\"\".";
+  std::string expanded;
+  size_t i = 0;
+  for (size_t j; (j = name.find(marker, i)) != std::string_view::npos; i = j + marker.size()) {
+    expanded.append(name.data() + i, j - i);
+    expanded += pkgprefix;
+  }
+  expanded.append(name.data() + i, name.size() - i);
+  p->SymRefs.push_back(SymID{p->intern(expanded), v});
 }
 
 Data objReader::readData() {

@@ -77,6 +77,7 @@ class objReader {
   void readRef();
   // addRef enters a reference into the table, its name expanded.
   void addRef(std::string_view name, int32_t version);
+  void addLongRef(std::string_view name, int32_t version);
   Data readData();
   void skip(int64_t n);
 
@@ -86,6 +87,12 @@ class objReader {
 
   // Bytes the buffered reader holds and has not delivered yet.
   size_t buffered() const { return w_ - r_; }
+  // The buffered bytes that lie inside the readable region.
+  size_t bufferedInRegion() const {
+    int64_t left = limit - offset;
+    if (left <= 0) return 0;
+    return static_cast<uint64_t>(left) < buffered() ? static_cast<size_t>(left) : buffered();
+  }
 
   Package* p;
   Input& f;
