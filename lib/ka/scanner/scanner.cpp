@@ -634,10 +634,15 @@ bool Scanner::scanRawString() {
 }
 
 Scanner::Tok Scanner::Scan() {
+  // One result object for all of the loop, so that it is built in place
+  // in the caller's.
+  Tok t;
   for (;;) {
     skipWhitespace();
     // offset_ never leaves the file, so no clamping as in File::PosAt.
-    Tok t{static_cast<token::Pos>(file_->Base() + offset_), token::ILLEGAL, {}};
+    t.pos = static_cast<token::Pos>(file_->Base() + offset_);
+    t.tok = token::ILLEGAL;
+    t.lit = {};
     int start = offset_;
     bool insertSemi = false;
     char32_t ch = ch_;
