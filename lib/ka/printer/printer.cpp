@@ -556,8 +556,15 @@ void Printer::writeComment(const ast::Comment* c) {
   const std::string& text = c->Text;
   SrcPos pos = posFor(c->Pos());
   int savedIndent = indent_;
-  // A line directive must stay in column 1.
-  if (text.compare(0, 7, "//line ") == 0 && (!pos.valid() || pos.column == 1)) indent_ = 0;
+  // A line directive must stay in column 1; a comment that only looks like
+  // one (it did not start in column 1) must not move there and become one.
+  if (text.compare(0, 7, "//line ") == 0) {
+    if (!pos.valid() || pos.column == 1) {
+      indent_ = 0;
+    } else if (indent_ == 0) {
+      indent_ = 1;
+    }
+  }
 
   if (text.size() >= 2 && text[1] == '/') {
     writeString(pos, trimRight(text), true);
