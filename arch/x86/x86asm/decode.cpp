@@ -96,12 +96,40 @@ bool isRead(uint16_t kind) { return kind >= dtReadModRM && kind <= dtReadCm; }
 // A chain that ends in a match: the operation, the reads and the operand
 // kinds, in order. Every such chain of the program is a dtSetOp, reads,
 // operands, then dtMatch; the walk runs it in one step.
+// How the quick path builds an operand.
+enum : uint8_t {
+  qFixedReg, qFixedImm, qImm16, qImm32, qImm64, qImm8, qImm8u, qImm16u,
+  qReg,      // base + reg field
+  qReg8,     // 8-bit register by the reg field
+  qReg3,     // base + reg field mod 8
+  qRegRM,    // register-only r/m
+  qRM,       // memory, or base + r/m
+  qRM8,      // memory, or 8-bit register by r/m
+  qRMmm,     // memory, or MMX register by r/m mod 8
+  qMem,      // memory only
+  qOpReg,    // base + register in the opcode byte
+  qOpReg8,   // 8-bit register in the opcode byte
+  qRel8, qRel16, qRel32,
+};
+
+struct qarg {
+  uint8_t code = 0;
+  uint8_t base = 0;
+  uint8_t memBytes = 0;
+  int8_t imm = 0;
+};
+
 struct leaf {
   uint16_t op = 0;
   bool quick = false;  // the quick path can run it (see quickDecode)
   uint8_t nread = 0, narg = 0;
   uint8_t read[3] = {};
   uint8_t arg[4] = {};
+  // For the quick path: whether the chain reads the ModR/M byte (first),
+  // and its one other read, or 0.
+  bool qmodrm = false;
+  uint8_t qread = 0;
+  qarg qa[4];
 };
 
 constexpr uint16_t none16 = 0xFFFF;
@@ -118,29 +146,119 @@ struct engine {
   std::vector<std::array<uint16_t, 256>> byteTables;
   std::vector<leaf> leaves;
   std::array<uint8_t, numOps> opClass{};
+  // The quick path's walk, for 32-bit code, 64-bit code and 64-bit code
+  // with REX.W: for every byte of every byte index and every reg field of
+  // every dtIfRegField, where the walk goes once the mode and operand-size
+  // tests and jumps on the way are passed (see quickStep).
+  int regFields = 0;
+  std::array<std::vector<uint32_t>, 3> qbyte, qreg;
 };
+
+// A quick walk step: the kind of node reached in bits 16-17, its byte
+// index, dtIfRegField or leaf number in bits 0-15, and whether an
+// operand-size test on the way used REX.W.
+enum : uint32_t {
+  qsBail = 0,
+  qsLeaf = 1u << 16,
+  qsByte = 2u << 16,
+  qsRegField = 3u << 16,
+  qsKind = 3u << 16,
+  qsRexW = 1u << 18,
+};
+
+uint32_t quickStep(const engine& e, int combo, int t) {
+  const uint16_t* d = decoder;
+  uint32_t flags = 0;
+  for (int steps = 0; steps < 64; steps++) {
+    switch (d[t]) {
+      case dtJump:
+        t = d[t + 1];
+        break;
+      case dtIfMode64:
+        t = d[t + (combo == 0 ? 1 : 2)];
+        break;
+      case dtIfDataSize:
+        if (combo == 2) {
+          flags |= qsRexW;
+          t = d[t + 3];
+        } else {
+          t = d[t + 2];
+        }
+        break;
+      case dtIfByte:
+        return flags | qsByte | e.aux[t];
+      case dtIfRegField:
+        return flags | qsRegField | e.aux[t];
+      case dtSetOp:
+        if (e.aux[t] != none16 && e.leaves[e.aux[t]].quick) return flags | qsLeaf | e.aux[t];
+        return qsBail;
+      default:
+        return qsBail;
+    }
+  }
+  return qsBail;
+}
 
 // Whether the quick path handles a chain: reads of the ModR/M byte and of
 // immediates and relative offsets of fixed size, operands of the common
 // kinds, and an operation without rules of its own after the match.
-bool quickLeaf(const leaf& l, const std::array<uint8_t, numOps>& opClass) {
+// The ModR/M byte, when read by the chain, comes first, right after the
+// opcode bytes. Fills in the operand plans.
+bool quickLeaf(leaf& l, const std::array<uint8_t, numOps>& opClass) {
   if (l.op == XCHG || (opClass[l.op] & (opString | opXlat))) return false;
   for (int i = 0; i < l.nread; i++) {
-    if (l.read[i] == dtReadCm || l.read[i] == dtReadCp) return false;
+    uint8_t r = l.read[i];
+    if (r == dtReadCm || r == dtReadCp) return false;
+    if (r == dtReadModRM) {
+      if (i != 0) return false;
+      l.qmodrm = true;
+    } else {
+      if (l.qread != 0) return false;
+      l.qread = r;
+    }
   }
   for (int i = 0; i < l.narg; i++) {
-    switch (argInfos[l.arg[i]].group) {
+    uint8_t kind = l.arg[i];
+    const argInfo& info = argInfos[kind];
+    qarg& q = l.qa[i];
+    q.base = info.baseReg;
+    q.memBytes = info.memBytes;
+    q.imm = info.fixedImm;
+    switch (info.group) {
       case groupFixed:
+        q.code = info.fixedImm >= 0 ? qFixedImm : qFixedReg;
+        break;
       case groupImm:
+        switch (kind) {
+          case argImm16: q.code = qImm16; break;
+          case argImm32: q.code = qImm32; break;
+          case argImm64: q.code = qImm64; break;
+          case argImm8: q.code = qImm8; break;
+          case argImm8u: q.code = qImm8u; break;
+          default: q.code = qImm16u; break;
+        }
+        break;
       case groupRegField:
+        q.code = info.baseReg == AL ? qReg8 : qReg;
+        break;
       case groupRegField3:
+        q.code = qReg3;
+        break;
       case groupRegRM:
+        q.code = qRegRM;
+        break;
       case groupMemOnly:
+        q.code = qMem;
+        break;
       case groupRM:
+        q.code = info.baseReg == AL ? qRM8 : info.baseReg == M0 ? qRMmm : qRM;
+        break;
       case groupRel:
+        q.code = kind == argRel8 ? qRel8 : kind == argRel16 ? qRel16 : qRel32;
         break;
       case groupOpcodeReg:
-        if (l.arg[i] == argSTi) return false;
+        if (kind == argSTi) return false;
+        q.code = info.baseReg == AL ? qOpReg8 : qOpReg;
         break;
       default:
         return false;
@@ -162,6 +280,7 @@ engine buildEngine() {
   if (d[0] != dtFail) badProgram(0, "word 0 is not a failure node");
   std::vector<bool> seen(decoderLen);
   std::vector<int> stack;
+  std::vector<int> regFieldNodes;
   auto visit = [&](int target, int from) {
     if (target < 0 || target >= decoderLen) badProgram(from, "target out of range");
     if (!seen[target]) {
@@ -212,6 +331,8 @@ engine buildEngine() {
       }
       case dtIfRegField:
         for (int i = 1; i <= 8; i++) visit(d[pc + i], pc);
+        e.aux[pc] = static_cast<uint16_t>(e.regFields++);
+        regFieldNodes.push_back(pc);
         break;
       case dtIfPrefix: {
         int n = d[pc + 1];
@@ -253,6 +374,20 @@ engine buildEngine() {
       default:  // reads and operands
         visit(pc + size, pc);
         break;
+    }
+  }
+  if (d[1] != dtIfByte) badProgram(1, "the root is not a byte list");
+  for (int c = 0; c < 3; c++) {
+    e.qbyte[c].resize(e.byteTables.size() * 256);
+    for (size_t t = 0; t < e.byteTables.size(); t++) {
+      for (int b = 0; b < 256; b++) {
+        uint16_t target = e.byteTables[t][b];
+        e.qbyte[c][t * 256 + b] = target >= noMatch ? qsBail : quickStep(e, c, target);
+      }
+    }
+    e.qreg[c].resize(regFieldNodes.size() * 8);
+    for (size_t r = 0; r < regFieldNodes.size(); r++) {
+      for (int k = 0; k < 8; k++) e.qreg[c][r * 8 + k] = quickStep(e, c, d[regFieldNodes[r] + 1 + k]);
     }
   }
   return e;
@@ -318,7 +453,7 @@ class decoding {
       : e_(e), src_(src), n_(n), mode_(mode), inst_(inst), pfx_(pfx) {}
 
   // Decodes into r, whose value is the inst given at construction.
-  X86ASM_NOINLINE void run(errors::Result<Inst>& r);
+  X86ASM_INLINE void run(errors::Result<Inst>& r);
 
  private:
   enum class stop { match, fail, truncated, internal };
@@ -1095,33 +1230,24 @@ constexpr std::array<bool, 256> legacyPrefix = makeLegacy();
 // after a match reduce to the REX prefix's. Anything else, including input
 // that ends early and every failure, returns false with inst as it was, and
 // the general engine decodes it.
-X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int mode, Inst& inst) {
+X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int mode, Inst& inst) {
   if (mode == 16 || legacyPrefix[src[0]]) return false;
   int pos = 0;
   uint8_t rex = 0;
-  bool haveRex = false;
-  int dataMode = 32;
+  int combo = 0;  // 32-bit code
   if (mode == 64) {
+    combo = 1;
     if ((src[0] & 0xF0) == 0x40) {
       rex = src[0];
-      haveRex = true;
       pos = 1;
-      if (rex & PrefixREXW) dataMode = 64;
+      if (rex & PrefixREXW) combo = 2;
     }
-  } else {
-    dataMode = mode;
   }
+  const bool haveRex = pos != 0;
   uint16_t rexUsed = 0;
-  uint32_t opcode = 0;
-  int opshift = 24;
-  uint8_t lastOpcode = 0;
-  auto addOpcode = [&](uint8_t b) X86ASM_LAMBDA_INLINE {
-    if (opshift >= 0) {
-      opcode |= static_cast<uint32_t>(b) << opshift;
-      opshift -= 8;
-      lastOpcode = b;
-    }
-  };
+  const int opStart = pos;
+  int opEnd = pos;  // the opcode bytes, ModR/M and SIB bytes included, end here
+
   bool haveModrm = false, haveMem = false;
   int regop = 0, rm = 0;
   Mem mem;
@@ -1129,7 +1255,6 @@ X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int
   auto readModRM = [&]() X86ASM_LAMBDA_INLINE -> bool {
     if (pos >= n) return false;
     uint8_t modrm = src[pos++];
-    addOpcode(modrm);
     haveModrm = true;
     int mod = modrm >> 6;
     regop = (modrm >> 3) & 7;
@@ -1141,6 +1266,7 @@ X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int
     if (rex & PrefixREXB) rexUsed |= PrefixREXB;
     if (mod == 3) {
       if (rex & PrefixREXB) rm += 8;
+      opEnd = pos;
       return true;
     }
     haveMem = true;
@@ -1149,7 +1275,6 @@ X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int
     if (rm == 4) {
       if (pos >= n) return false;
       uint8_t sib = src[pos++];
-      addOpcode(sib);
       mem.Scale = static_cast<uint8_t>(1 << (sib >> 6));
       int index = (sib >> 3) & 7;
       if (rex & PrefixREXX) {
@@ -1173,6 +1298,7 @@ X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int
         mem.Base = static_cast<Reg>(base + rm);
       }
     }
+    opEnd = pos;
     if (disp32) {
       if (n - pos < 4) return false;
       dispoff = pos;
@@ -1194,47 +1320,27 @@ X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int
     return true;
   };
 
-  // The walk.
-  const uint16_t* d = decoder;
-  const leaf* l = nullptr;
-  int pc = 1;
-  while (l == nullptr) {
-    switch (d[pc]) {
-      case dtIfByte: {
-        if (pos >= n) return false;
-        uint8_t b = src[pos];
-        uint16_t t = e.byteTables[e.aux[pc]][b];
-        if (t >= noMatch) return false;
-        pos++;
-        addOpcode(b);
-        pc = t;
-        break;
-      }
-      case dtIfRegField:
-        if (haveModrm || !readModRM()) return false;
-        pc = d[pc + 1 + (regop & 7)];
-        break;
-      case dtIfMode64:
-        pc = d[pc + (mode == 64 ? 2 : 1)];
-        break;
-      case dtIfDataSize:
-        if (dataMode == 64) {
-          rexUsed |= PrefixREXW;
-          pc = d[pc + 3];
-        } else {
-          pc = d[pc + (dataMode == 16 ? 1 : 2)];
-        }
-        break;
-      case dtSetOp: {
-        uint16_t li = e.aux[pc];
-        if (li == none16 || !e.leaves[li].quick) return false;
-        l = &e.leaves[li];
-        break;
-      }
-      default:
-        return false;
+  // The walk, over the tables that pass the mode and operand-size tests.
+  const uint32_t* qbyte = e.qbyte[combo].data();
+  const uint32_t* qreg = e.qreg[combo].data();
+  uint32_t step = qsByte | e.aux[1];
+  for (;;) {
+    uint32_t kind = step & qsKind;
+    if (kind == qsByte) {
+      if (pos >= n || haveModrm) return false;
+      step = qbyte[(step & 0xFFFF) * 256 + src[pos]];
+      opEnd = ++pos;
+    } else if (kind == qsRegField) {
+      if (haveModrm || !readModRM()) return false;
+      step = qreg[(step & 0xFFFF) * 8 + (regop & 7)];
+    } else if (kind == qsLeaf) {
+      break;
+    } else {
+      return false;
     }
+    if (step & qsRexW) rexUsed |= PrefixREXW;
   }
+  const leaf& l = e.leaves[step & 0xFFFF];
 
   // The chain's reads.
   uint8_t imm8 = 0;
@@ -1243,18 +1349,20 @@ X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int
   auto fetch = [&](int bytes, uint64_t* v) X86ASM_LAMBDA_INLINE -> bool {
     if (n - pos < bytes) return false;
     const uint8_t* p = src + pos;
-    uint64_t x = 0;
-    for (int i = 0; i < bytes; i++) x |= static_cast<uint64_t>(p[i]) << (8 * i);
+    uint64_t x = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8;
+    if (bytes >= 4) x |= static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24;
+    if (bytes == 8) {
+      x |= static_cast<uint64_t>(p[4]) << 32 | static_cast<uint64_t>(p[5]) << 40 |
+           static_cast<uint64_t>(p[6]) << 48 | static_cast<uint64_t>(p[7]) << 56;
+    }
     pos += bytes;
     *v = x;
     return true;
   };
-  for (int i = 0; i < l->nread; i++) {
+  if (l.qmodrm && (haveModrm || !readModRM())) return false;
+  if (l.qread != 0) {
     uint64_t v;
-    switch (l->read[i]) {
-      case dtReadModRM:
-        if (haveModrm || !readModRM()) return false;
-        break;
+    switch (l.qread) {
       case dtReadIb:
         if (pos >= n) return false;
         imm8 = src[pos++];
@@ -1289,94 +1397,97 @@ X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int
     }
   }
 
+  // The opcode bytes as the general engine records them: the first four.
+  // The walk took at least the first.
+  const uint8_t* op = src + opStart;
+  int nop = opEnd - opStart;
+  uint32_t opcode = static_cast<uint32_t>(op[0]) << 24;
+  if (nop > 1) opcode |= static_cast<uint32_t>(op[1]) << 16;
+  if (nop > 2) opcode |= static_cast<uint32_t>(op[2]) << 8;
+  if (nop > 3) opcode |= op[3];
+  uint8_t lastOpcode = op[(nop > 4 ? 4 : nop) - 1];
+
   // The operands. One that does not fit the ModR/M byte sends the
   // instruction to the general engine, and the ones stored before are taken
   // back.
   Args& args = inst.Args;
   int memBytes = 0, pcrel = 0, pcreloff = 0;
-  auto family = [&](Reg base, int r) X86ASM_LAMBDA_INLINE {
-    if (base != AL) return static_cast<Reg>(base + r);
+  auto reg8 = [&](int r) X86ASM_LAMBDA_INLINE {
     if (haveRex && r >= 4) {
       rexUsed |= PrefixREX;
       return static_cast<Reg>(SPB + (r - 4));
     }
     return static_cast<Reg>(AL + r);
   };
-  for (int i = 0; i < l->narg; i++) {
-    uint8_t kind = l->arg[i];
-    const argInfo& info = argInfos[kind];
-    switch (info.group) {
-      case groupFixed:
-        if (info.fixedImm >= 0) {
-          args[i] = Imm{info.fixedImm};
-        } else {
-          args[i] = info.baseReg;
-        }
-        break;
-      case groupImm: {
-        int64_t v;
-        switch (kind) {
-          case argImm16: v = static_cast<int16_t>(imm); break;
-          case argImm32: v = static_cast<int32_t>(imm); break;
-          case argImm64: v = static_cast<int64_t>(imm); break;
-          case argImm8: v = static_cast<int8_t>(imm8); break;
-          case argImm8u: v = imm8; break;
-          default: v = static_cast<uint16_t>(imm); break;
-        }
-        args[i] = Imm{v};
-        break;
-      }
-      case groupRegField:
-        args[i] = family(info.baseReg, regop);
-        break;
-      case groupRegField3:
-        args[i] = static_cast<Reg>(info.baseReg + (regop & 7));
-        break;
-      case groupRegRM:
+  for (int i = 0; i < l.narg; i++) {
+    const qarg& q = l.qa[i];
+    Reg base = static_cast<Reg>(q.base);
+    switch (q.code) {
+      case qFixedReg: args[i] = base; break;
+      case qFixedImm: args[i] = Imm{q.imm}; break;
+      case qImm16: args[i] = Imm{static_cast<int16_t>(imm)}; break;
+      case qImm32: args[i] = Imm{static_cast<int32_t>(imm)}; break;
+      case qImm64: args[i] = Imm{static_cast<int64_t>(imm)}; break;
+      case qImm8: args[i] = Imm{static_cast<int8_t>(imm8)}; break;
+      case qImm8u: args[i] = Imm{imm8}; break;
+      case qImm16u: args[i] = Imm{static_cast<uint16_t>(imm)}; break;
+      case qReg: args[i] = static_cast<Reg>(base + regop); break;
+      case qReg8: args[i] = reg8(regop); break;
+      case qReg3: args[i] = static_cast<Reg>(base + (regop & 7)); break;
+      case qRegRM:
         if (haveMem) {
           for (int j = 0; j < i; j++) args[j] = Arg{};
           return false;
         }
-        args[i] = info.baseReg == M0 ? static_cast<Reg>(M0 + (rm & 7)) : static_cast<Reg>(info.baseReg + rm);
+        args[i] = base == M0 ? static_cast<Reg>(M0 + (rm & 7)) : static_cast<Reg>(base + rm);
         break;
-      case groupMemOnly:
-      case groupRM:
+      case qRM:
+      case qRM8:
+      case qRMmm:
+      case qMem:
         if (haveMem) {
-          memBytes = info.memBytes;
+          memBytes = q.memBytes;
           if (mem.Base == RIP) {
             pcrel = displen;
             pcreloff = dispoff;
           }
           args[i] = mem;
-        } else if (info.group == groupMemOnly) {
-          for (int j = 0; j < i; j++) args[j] = Arg{};
-          return false;
-        } else if (info.baseReg == M0) {
+        } else if (q.code == qRM) {
+          args[i] = static_cast<Reg>(base + rm);
+        } else if (q.code == qRM8) {
+          args[i] = reg8(rm);
+        } else if (q.code == qRMmm) {
           args[i] = static_cast<Reg>(M0 + (rm & 7));
         } else {
-          args[i] = family(info.baseReg, rm);
+          for (int j = 0; j < i; j++) args[j] = Arg{};
+          return false;
         }
         break;
-      case groupOpcodeReg: {
+      case qOpReg:
+      case qOpReg8: {
         int r = lastOpcode & 7;
         if (rex & PrefixREXB) {
           r += 8;
           rexUsed |= PrefixREXB;
         }
-        args[i] = family(info.baseReg, r);
+        args[i] = q.code == qOpReg8 ? reg8(r) : static_cast<Reg>(base + r);
         break;
       }
-      default: {  // groupRel
-        int32_t off;
-        switch (kind) {
-          case argRel8: off = static_cast<int8_t>(immc); pcrel = 1; break;
-          case argRel16: off = static_cast<int16_t>(immc); pcrel = 2; break;
-          default: off = static_cast<int32_t>(static_cast<uint32_t>(immc)); pcrel = 4; break;
-        }
+      case qRel8:
+        args[i] = Rel{static_cast<int8_t>(immc)};
+        pcrel = 1;
         pcreloff = immcpos;
-        args[i] = Rel{off};
         break;
-      }
+      case qRel16:
+        args[i] = Rel{static_cast<int16_t>(immc)};
+        pcrel = 2;
+        pcreloff = immcpos;
+        break;
+      default:  // qRel32
+        args[i] = Rel{static_cast<int32_t>(static_cast<uint32_t>(immc))};
+        pcrel = 4;
+        pcreloff = immcpos;
+        break;
     }
   }
 
@@ -1386,16 +1497,24 @@ X86ASM_NOINLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int
     if ((rex & ~rexUsed) == 0) p |= PrefixImplicit;
     inst.Prefix[0] = static_cast<Prefix>(p);
   }
-  inst.Op = static_cast<Op>(l->op);
+  inst.Op = static_cast<Op>(l.op);
   inst.Opcode = opcode;
   inst.Mode = mode;
   inst.AddrSize = mode;
-  inst.DataSize = dataMode;
+  inst.DataSize = combo == 2 ? 64 : 32;
   inst.MemBytes = memBytes;
   inst.Len = pos;
   inst.PCRel = pcrel;
   inst.PCRelOff = pcreloff;
   return true;
+}
+
+// The general engine, kept out of Decode so that the quick path's caller
+// stays small.
+X86ASM_NOINLINE void decodeGeneral(const engine& e, const uint8_t* src, int n, int mode,
+                                   errors::Result<Inst>& r) {
+  uint16_t pfx[maxPrefixes] = {};
+  decoding(e, src, n, mode, r.value, pfx).run(r);
 }
 
 }  // namespace
@@ -1410,9 +1529,7 @@ errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode) {
   } else {
     int n = src.size() > maxInstLen ? maxInstLen : static_cast<int>(src.size());
     const engine& e = theEngine();
-    if (quickDecode(e, src.data(), n, mode, r.value)) return r;
-    uint16_t pfx[maxPrefixes] = {};
-    decoding(e, src.data(), n, mode, r.value, pfx).run(r);
+    if (!quickDecode(e, src.data(), n, mode, r.value)) decodeGeneral(e, src.data(), n, mode, r);
   }
   return r;
 }
