@@ -1419,7 +1419,10 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int m
     }
     return static_cast<Reg>(AL + r);
   };
-  for (int i = 0; i < l.narg; i++) {
+  // One operand; false when it does not fit. Written out once per slot
+  // below rather than looped over, which keeps the compiler from preparing
+  // every case's values before the loop.
+  auto build = [&](int i) X86ASM_LAMBDA_INLINE -> bool {
     const qarg& q = l.qa[i];
     Reg base = static_cast<Reg>(q.base);
     switch (q.code) {
@@ -1435,10 +1438,7 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int m
       case qReg8: args[i] = reg8(regop); break;
       case qReg3: args[i] = static_cast<Reg>(base + (regop & 7)); break;
       case qRegRM:
-        if (haveMem) {
-          for (int j = 0; j < i; j++) args[j] = Arg{};
-          return false;
-        }
+        if (haveMem) return false;
         args[i] = base == M0 ? static_cast<Reg>(M0 + (rm & 7)) : static_cast<Reg>(base + rm);
         break;
       case qRM:
@@ -1459,7 +1459,6 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int m
         } else if (q.code == qRMmm) {
           args[i] = static_cast<Reg>(M0 + (rm & 7));
         } else {
-          for (int j = 0; j < i; j++) args[j] = Arg{};
           return false;
         }
         break;
@@ -1489,6 +1488,12 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int m
         pcreloff = immcpos;
         break;
     }
+    return true;
+  };
+  int na = l.narg;
+  if ((na > 0 && !build(0)) || (na > 1 && !build(1)) || (na > 2 && !build(2)) || (na > 3 && !build(3))) {
+    for (Arg& a : args) a = Arg{};
+    return false;
   }
 
   if (haveRex) {
