@@ -132,14 +132,13 @@ class Arena {
   Pool& poolFor() {
     size_t i = static_cast<size_t>(typeIndex<T>());
     if (i >= pools_.size()) pools_.resize(i + 1);
-    Pool& pool = pools_[i];
-    if (pool.destroy == nullptr) pool.destroy = &destroySlab<T>;
-    return pool;
+    return pools_[i];
   }
 
   template <typename T>
   Slab* newSlab(Pool& pool) {
     // Slabs grow with use, so a type with few objects wastes little.
+    pool.destroy = &destroySlab<T>;
     uint32_t cap = pool.nextCap == 0 ? 8 : pool.nextCap;
     if (pool.nextCap < 512) pool.nextCap = cap * 2;
     constexpr size_t align = alignof(T) > alignof(Slab) ? alignof(T) : alignof(Slab);

@@ -272,8 +272,11 @@ class Parser {
   void keep(ast::Node* n) { scratch_.push_back(n); }
   template <typename T>
   std::vector<T*> collect(size_t from) {
-    std::vector<T*> v(scratch_.size() - from);
-    for (size_t i = from; i < scratch_.size(); i++) v[i - from] = static_cast<T*>(scratch_[i]);
+    size_t n = scratch_.size() - from;
+    ast::Node* const* src = scratch_.data() + from;
+    std::vector<T*> v(n);
+    T** dst = v.data();
+    for (size_t i = 0; i < n; i++) dst[i] = static_cast<T*>(src[i]);
     scratch_.resize(from);
     return v;
   }
