@@ -1230,8 +1230,10 @@ constexpr std::array<bool, 256> legacyPrefix = makeLegacy();
 // after a match reduce to the REX prefix's. Anything else, including input
 // that ends early and every failure, returns false with inst as it was, and
 // the general engine decodes it.
-X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int mode, Inst& inst) {
-  if (mode == 16 || legacyPrefix[src[0]]) return false;
+template <int mode>
+X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst& inst) {
+  static_assert(mode == 32 || mode == 64);
+  if (legacyPrefix[src[0]]) return false;
   int pos = 0;
   uint8_t rex = 0;
   int combo = 0;  // 32-bit code
@@ -1323,8 +1325,11 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int m
   // The walk, over the tables that pass the mode and operand-size tests.
   const uint32_t* qbyte = e.qbyte[combo].data();
   const uint32_t* qreg = e.qreg[combo].data();
-  uint32_t step = qsByte | e.aux[1];
-  for (;;) {
+  if (pos >= n) return false;
+  uint32_t step = qbyte[e.aux[1] * 256 + src[pos]];
+  opEnd = ++pos;
+  uint32_t seen = step;
+  while ((step & qsKind) != qsLeaf) {
     uint32_t kind = step & qsKind;
     if (kind == qsByte) {
       if (pos >= n || haveModrm) return false;
@@ -1333,13 +1338,12 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, int m
     } else if (kind == qsRegField) {
       if (haveModrm || !readModRM()) return false;
       step = qreg[(step & 0xFFFF) * 8 + (regop & 7)];
-    } else if (kind == qsLeaf) {
-      break;
     } else {
       return false;
     }
-    if (step & qsRexW) rexUsed |= PrefixREXW;
+    seen |= step;
   }
+  if (seen & qsRexW) rexUsed |= PrefixREXW;
   const leaf& l = e.leaves[step & 0xFFFF];
 
   // The chain's reads.
@@ -1534,7 +1538,10 @@ errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode) {
   } else {
     int n = src.size() > maxInstLen ? maxInstLen : static_cast<int>(src.size());
     const engine& e = theEngine();
-    if (!quickDecode(e, src.data(), n, mode, r.value)) decodeGeneral(e, src.data(), n, mode, r);
+    bool done = mode == 64   ? quickDecode<64>(e, src.data(), n, r.value)
+                : mode == 32 ? quickDecode<32>(e, src.data(), n, r.value)
+                             : false;
+    if (!done) decodeGeneral(e, src.data(), n, mode, r);
   }
   return r;
 }
