@@ -1429,6 +1429,25 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
   auto build = [&](int i) X86ASM_LAMBDA_INLINE -> bool {
     const qarg& q = l.qa[i];
     Reg base = static_cast<Reg>(q.base);
+    // The two commonest plans first, as plain tests: they predict better
+    // than the jump table below.
+    if (q.code == qReg) {
+      args[i] = static_cast<Reg>(base + regop);
+      return true;
+    }
+    if (q.code == qRM) {
+      if (haveMem) {
+        memBytes = q.memBytes;
+        if (mem.Base == RIP) {
+          pcrel = displen;
+          pcreloff = dispoff;
+        }
+        args[i] = mem;
+      } else {
+        args[i] = static_cast<Reg>(base + rm);
+      }
+      return true;
+    }
     switch (q.code) {
       case qFixedReg: args[i] = base; break;
       case qFixedImm: args[i] = Imm{q.imm}; break;
