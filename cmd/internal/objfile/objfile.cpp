@@ -51,6 +51,11 @@ void reorder(std::vector<Sym>& syms, std::vector<uint32_t>& perm) {
 void sortByAddr(std::vector<Sym>& syms) {
   if (syms.size() < 2) return;
   if (syms.size() > UINT32_MAX) std::abort();
+  // Adapters that read their symbols in address order need no sort; any
+  // order of equal addresses is allowed, so keeping theirs is one.
+  if (std::is_sorted(syms.begin(), syms.end(),
+                     [](const Sym& a, const Sym& b) { return a.Addr < b.Addr; }))
+    return;
   // Sort (address, position) pairs, which are small, then move the
   // records into place once.
   std::vector<std::pair<uint64_t, uint32_t>> keys(syms.size());
