@@ -23,7 +23,7 @@ def main():
             name_off.append(0)
 
     pkgs = ["runtime", "fmt", "os", "net/http", "encoding/json", "strings", "sync", "main",
-            "internal/poll", "vendor/golang.org/x/text/unicode/norm"]
+            "internal/poll", "vendor/ka.dev/x/text/unicode/norm"]
     strtab = bytearray(b"\0")
     syms = bytearray(b"\0" * 24)  # null entry
     locals_first = []
