@@ -438,6 +438,12 @@ void Printer::exprList(token::Pos prev0, const std::vector<T*>& list, int depth,
       }
       expr0(list[i], depth);
     }
+    if ((mode & commaTerm) != 0 && next.valid() && pos_.line < next.line) {
+      // The closing token is on a line of its own: it stays there, after a
+      // comma, at the indentation of the line that opened the list.
+      tok(token::COMMA);
+      ws(formfeed);
+    }
     return;
   }
 
