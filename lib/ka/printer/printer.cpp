@@ -558,7 +558,8 @@ void Printer::writeComment(const ast::Comment* c) {
   int savedIndent = indent_;
   // A line directive must stay in column 1; a comment that only looks like
   // one (it did not start in column 1) must not move there and become one.
-  if (text.compare(0, 7, "//line ") == 0) {
+  // What counts is the text as written, without its trailing white space.
+  if (text.compare(0, 7, "//line ") == 0 && trimRight(text).size() > 6) {
     if (!pos.valid() || pos.column == 1) {
       indent_ = 0;
     } else if (indent_ == 0) {
