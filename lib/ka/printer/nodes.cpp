@@ -545,6 +545,7 @@ void Printer::parameters(const ast::FieldList* fields) {
   tok(token::LPAREN);
   if (!fields->List.empty()) {
     int prevLine = lineFor(fields->Opening);
+    int typeOutLine = 0;  // output line on which the last type starts
     WS w = indent;
     for (size_t i = 0; i < fields->List.size(); i++) {
       const ast::Field* par = fields->List[i];
@@ -564,13 +565,23 @@ void Printer::parameters(const ast::FieldList* fields) {
         identList(par->Names, w == indent);
         ws(blank);
       }
-      if (par->Type != nullptr) expr(par->Type);
+      if (par->Type != nullptr) {
+        if (i + 1 == fields->List.size()) recordLine(&typeOutLine);
+        expr(par->Type);
+        linePtr_ = nullptr;
+      }
       prevLine = parLineEnd;
     }
+    // The list ends with a comma when ")" comes on a later line than the
+    // start of the last type. That is judged on the lines as printed: a type
+    // written on one source line may be broken over several (a struct with
+    // more than one field), and one broken in the source may be joined.
     int closing = lineFor(fields->Closing);
-    if (0 < prevLine && prevLine < closing) {
+    if (0 < prevLine && prevLine < closing && pos_.line < closing) {
       tok(token::COMMA);
       linebreak(closing, 0, ignore, true);
+    } else if (0 < prevLine && typeOutLine > 0 && out_.line > typeOutLine) {
+      tok(token::COMMA);
     }
     if (w == ignore) ws(unindent);
   }
