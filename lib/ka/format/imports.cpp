@@ -15,6 +15,7 @@ struct Sorter {
   token::FileSet& fset;
   ast::File& file;
   size_t removed_ = 0;  // duplicates removed from the current declaration
+  token::Pos rparen_ = token::NoPos;  // ")" of the current declaration
 
   int lineAt(token::Pos p) const {
     const token::File* f = fset.FileOf(p);
@@ -113,7 +114,12 @@ struct Sorter {
     // specs share a line and no blank line is left behind.
     removed_ += specs.size() - kept.size();
     int lastKeptLine = lineAt(pos[kept.size() - 1].start);
-    for (size_t k = kept.size(); k < specs.size(); k++) mergeLine(pos[kept.size() - 1].start, lastKeptLine);
+    // A ")" on the next line stays there: joined to the last kept spec it
+    // would take that spec's comment for one of its own.
+    for (size_t k = kept.size(); k < specs.size(); k++) {
+      if (rparen_ != token::NoPos && lineAt(rparen_) == lastKeptLine + 1) break;
+      mergeLine(pos[kept.size() - 1].start, lastKeptLine);
+    }
     std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(cstart), all.begin() + static_cast<std::ptrdiff_t>(cend),
                      [](const ast::CommentGroup* a, const ast::CommentGroup* b) { return a->Pos() < b->Pos(); });
     return kept;
@@ -128,6 +134,7 @@ struct Sorter {
     }
     std::vector<ast::Spec*> out;
     removed_ = 0;
+    rparen_ = d->Rparen;
     size_t i = 0;
     for (size_t j = 0; j <= specs.size(); j++) {
       bool end = j == specs.size() || (j > i && lineAt(specs[j]->Pos()) > 1 + lineAt(specs[j - 1]->End()));
