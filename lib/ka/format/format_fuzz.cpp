@@ -26,43 +26,6 @@ bool hasMultiLineGeneralComment(const ast::File& f) {
   return false;
 }
 
-// Whether a parameter list ends with a comma depends on the source lines of
-// its last type and of the ")": a type the first printing breaks over lines
-// (a struct or interface) gains the comma when printed again ("}) {"
-// becomes "},) {"), one it joins loses it. That is the layout's rule for
-// parameter lists, so such a difference is accepted if it is the only one
-// and the next printing changes nothing.
-bool onlyParameterCommas(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
-  bool any = false;
-  while (i < a.size() && j < b.size()) {
-    if (a[i] == b[j]) {
-      i++;
-      j++;
-    } else if (b[j] == ',' && a[i] == ')') {
-      j++;
-      any = true;
-    } else if (a[i] == ',' && b[j] == ')') {
-      i++;
-      any = true;
-    } else {
-      return false;
-    }
-  }
-  return any && i == a.size() && j == b.size();
-}
-
-std::string printAgain(const std::string& text) {
-  token::FileSet fset;
-  auto r = parser::ParseFile(fset, "fuzz.ka", text, parser::ParseComments);
-  std::string out;
-  if (r.err || r.file == nullptr || format::Node(out, fset, *r.file)) {
-    std::fprintf(stderr, "printed text does not print again\n--- printed\n%s\n", text.c_str());
-    std::abort();
-  }
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "printing the printed text failed: %s\n", err.message().c_str());
     std::abort();
   }
-  if (once != twice && onlyParameterCommas(once, twice) && printAgain(twice) == twice) return 0;
   if (once != twice) {
     std::fprintf(stderr, "printing is not idempotent\n--- once\n%s\n--- twice\n%s\n", once.c_str(), twice.c_str());
     std::abort();
