@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool plain = data[0] & 0x80;
   disasm::decoder d = disasm::findDecoder(arch, plain);
   if (d.fn == nullptr) std::abort();
-  std::string out;
-  disasm::listCode(d, std::span(data + 1, size - 1), 0xFFFFFFF0, nullptr, out);
+  disasm::Output o;
+  disasm::listCode(d, std::span(data + 1, size - 1), 0xFFFFFFF0, nullptr, o);
+  const std::string& out = o.out;
   // Each line holds the bytes it covers as hexadecimal digits in its second field.
   size_t digits = 0;
   for (size_t pos = 0; pos < out.size();) {

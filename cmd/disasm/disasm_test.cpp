@@ -74,8 +74,10 @@ TEST(Disasm, Failures) {
       {{}, 2, "usage: disasm"},
       {{"-arch", "arm"}, 2, "usage: disasm"},
       {{"-x", "00"}, 2, "raw code needs -arch"},
-      {{"-arch", "arm", "-x", "0g"}, 2, "invalid hexadecimal"},
-      {{"-arch", "arm", "-x", "000"}, 2, "invalid hexadecimal"},
+      {{"-h"}, 2, "usage: disasm"},
+      {{"-arch", "arm", "-x", "0g"}, 2, "-x: invalid hexadecimal digit 'g'"},
+      {{"-arch", "arm", "-x", "00\x01"}, 2, "-x: invalid hexadecimal digit (byte 0x01)"},
+      {{"-arch", "arm", "-x", "00 0"}, 2, "-x: odd number of hexadecimal digits (3)"},
       {{"-arch", "arm", "-x", "00", "-raw", "f"}, 2, "either -x or -raw"},
       {{"-arch", "arm", "-x", "00", "extra"}, 2, "no file argument"},
       {{"-arch", "arm", "-pc", "0x", "-x", "00"}, 2, "invalid address"},
@@ -158,18 +160,12 @@ TEST(Disasm, UnknownArchitecture) {
 }
 
 TEST(Disasm, SymbolLookup) {
-  std::vector<objfile::Sym> syms = {
-      {.Name = "b", .Addr = 0x20, .Size = 0, .Code = U'T'},
-      {.Name = "a", .Addr = 0x10, .Size = 8, .Code = U'T'},
-      {.Name = "ext", .Addr = 0, .Code = U'U'},
-      {.Name = "$a", .Addr = 0x10, .Code = U't'},
-      {.Name = "c", .Addr = 0x40, .Size = 4, .Code = U'D'},
-      // File names and section markers hold no bytes: small immediates
-      // must not print as offsets from them.
-      {.Name = "sample.c", .Addr = 0, .Code = U'_'},
-      {.Name = "abs", .Addr = 0x1, .Code = U'?'},
+  std::vector<objfile::CodeSym> syms = {
+      {.Name = "b", .Addr = 0x20, .Size = 0},
+      {.Name = "a", .Addr = 0x10, .Size = 8},
+      {.Name = "c", .Addr = 0x40, .Size = 4},
   };
-  symbolTable t(syms);
+  symbolTable t({&syms[0], &syms[1], &syms[2]});
   struct {
     uint64_t addr;
     const char* name;
@@ -187,22 +183,23 @@ TEST(Disasm, SymbolLookup) {
 }
 
 // The listing moves forward and stays inside the code even when a decoder
-// reports no size or more bytes than there are.
+// reports no size or more bytes than there are; an instruction longer than
+// the bytes it may show is not printed as if it were whole.
 TEST(Disasm, ListCodeProgress) {
   decoder zero{[](std::span<const uint8_t>, uint64_t, const objfile::lookupFunc&,
                   binary::ByteOrder) { return objfile::DisasmResult{"Z", 0}; }};
   decoder huge{[](std::span<const uint8_t>, uint64_t, const objfile::lookupFunc&,
                   binary::ByteOrder) { return objfile::DisasmResult{"H", 1000}; }};
   const uint8_t code[3] = {1, 2, 3};
-  std::string out;
-  listCode(zero, code, 0, nullptr, out);
-  EXPECT_EQ(out, "0x0\t01\tZ\n0x1\t02\tZ\n0x2\t03\tZ\n");
-  out.clear();
-  listCode(huge, code, 0xFFFFFFFFFFFFFFFF, nullptr, out);
-  EXPECT_EQ(out, "0xffffffffffffffff\t010203\tH\n");
-  out.clear();
-  listCode(huge, code, 0, nullptr, out, 2);
-  EXPECT_EQ(out, "0x0\t0102\tH\n");
+  Output o;
+  listCode(zero, code, 0, nullptr, o);
+  EXPECT_EQ(o.out, "0x0\t01\tZ\n0x1\t02\tZ\n0x2\t03\tZ\n");
+  o.out.clear();
+  listCode(huge, code, 0xFFFFFFFFFFFFFFFF, nullptr, o);
+  EXPECT_EQ(o.out, "0xffffffffffffffff\t010203\t? (truncated instruction)\n");
+  o.out.clear();
+  listCode(huge, code, 0, nullptr, o, 2);
+  EXPECT_EQ(o.out, "0x0\t0102\t? (truncated instruction)\n");
 }
 
 TEST(Disasm, ParseAddr) {

@@ -41,6 +41,94 @@ char32_t elfCode(const elf::File& f, const elf::Symbol& s) {
   return code;
 }
 
+constexpr uint16_t ET_REL = 1;
+constexpr uint64_t SHF_TLS = 0x400;
+constexpr uint8_t STT_TLS = 6;
+constexpr uint32_t PF_X = 1;
+
+bool isCodeSection(const elf::Section& s) {
+  return (s.Flags & (elf::SHF_ALLOC | elf::SHF_EXECINSTR)) == (elf::SHF_ALLOC | elf::SHF_EXECINSTR) &&
+         s.Type != elf::SHT_NOBITS && s.Size > 0;
+}
+
+// codeSymbols turns the symbol table into the symbols of a code listing.
+// sectionOf maps ELF section indexes to listing sections (-1 for others).
+class codeSymbols : public elf::File::SymbolVisitor {
+ public:
+  codeSymbols(const elf::File& f, const CodeListing& c, std::vector<int> sectionOf)
+      : f_(f), c_(c), sectionOf_(std::move(sectionOf)) {
+    // Big-endian PPC64 programs put function symbols on descriptors in
+    // .opd, whose first doubleword is the code address. In relocatable
+    // objects that word is still to be relocated.
+    if (f.Header().Machine == elf::EM_PPC64 && f.Header().ByteOrder == binary::ByteOrder::BigEndian &&
+        f.Header().Type != ET_REL) {
+      for (size_t i = 0; i < f.Sections().size(); i++) {
+        if (f.Sections()[i].Name != ".opd") continue;
+        auto data = f.Data(f.Sections()[i]);
+        if (data.err) continue;  // the descriptors then name nothing
+        opd_ = i;
+        opdData_ = std::move(data.value);
+        break;
+      }
+    }
+  }
+
+  void Count(size_t n) override { out.reserve(n); }
+
+  void Visit(elf::Symbol& s) override {
+    uint8_t type = s.SymType();
+    if (type == elf::STT_SECTION || type == elf::STT_FILE || type == STT_TLS) return;
+    if (s.Name.empty() || s.Section == elf::SHN_UNDEF || s.Section >= f_.Sections().size()) return;
+    const elf::Section& sec = f_.Sections()[s.Section];
+    if ((sec.Flags & elf::SHF_ALLOC) == 0 || (sec.Flags & SHF_TLS) != 0) return;
+    CodeSym cs{std::move(s.Name), s.Value, int64_t(s.Size), false, s.Bind() != elf::STB_LOCAL,
+               sectionOf_[s.Section]};
+    if (s.Section == opd_ && type == elf::STT_FUNC) {
+      // The name stays on the descriptor too, which is what calls and
+      // function pointers refer to.
+      CodeSym desc = cs;
+      if (descriptorEntry(sec, &cs)) out.push_back(std::move(cs));
+      out.push_back(std::move(desc));
+      return;
+    }
+    if (cs.Section >= 0) {
+      // A symbol outside its section's bytes names nothing there.
+      const CodeSection& code = c_.Sections[size_t(cs.Section)];
+      if (cs.Addr < code.Addr || cs.Addr - code.Addr >= code.Data.size()) cs.Section = -1;
+    }
+    cs.Code = cs.Section >= 0;
+    out.push_back(std::move(cs));
+  }
+
+  std::vector<CodeSym> out;
+
+ private:
+  // descriptorEntry moves a descriptor symbol to the code it describes.
+  bool descriptorEntry(const elf::Section& opd, CodeSym* cs) {
+    if (cs->Addr < opd.Addr || cs->Addr - opd.Addr > opdData_.size() ||
+        opdData_.size() - (cs->Addr - opd.Addr) < 8)
+      return false;
+    const uint8_t* p = opdData_.data() + (cs->Addr - opd.Addr);
+    uint64_t entry = 0;
+    for (int i = 0; i < 8; i++) entry = entry << 8 | p[i];
+    cs->Addr = entry;
+    cs->Size = 0;  // the descriptor's size, not the code's
+    cs->Section = -1;
+    for (size_t i = 0; i < c_.Sections.size(); i++) {
+      const CodeSection& code = c_.Sections[i];
+      if (entry >= code.Addr && entry - code.Addr < code.Data.size()) cs->Section = int(i);
+    }
+    cs->Code = cs->Section >= 0;
+    return true;
+  }
+
+  const elf::File& f_;
+  const CodeListing& c_;
+  std::vector<int> sectionOf_;
+  size_t opd_ = SIZE_MAX;
+  std::vector<uint8_t> opdData_;
+};
+
 class elfFile : public rawFile {
  public:
   elfFile(std::unique_ptr<io::ReaderAt> r, std::unique_ptr<elf::File> f)
@@ -82,6 +170,38 @@ class elfFile : public rawFile {
     if (!s) return TextResult{0, {}, errors::New("text section not found")};
     auto data = elf_->Data(*s);
     return TextResult{s->Addr, std::move(data.value), data.err};
+  }
+
+  errors::Result<CodeListing> codeSections() override {
+    CodeListing c;
+    c.Relocatable = elf_->Header().Type == ET_REL;
+    const auto& sections = elf_->Sections();
+    std::vector<int> sectionOf(sections.size(), -1);
+    for (size_t i = 0; i < sections.size(); i++) {
+      if (!isCodeSection(sections[i])) continue;
+      auto data = elf_->Data(sections[i]);
+      if (data.err) return data.err;
+      sectionOf[i] = int(c.Sections.size());
+      c.Sections.push_back(CodeSection{sections[i].Name, sections[i].Addr, std::move(data.value)});
+    }
+    if (sections.empty()) {
+      // Without a section table the executable segments are the code.
+      for (const elf::Prog& p : elf_->Progs()) {
+        if (p.Type != elf::PT_LOAD || (p.Flags & PF_X) == 0 || p.Filesz == 0) continue;
+        elf::Section seg;
+        seg.Type = elf::SHT_PROGBITS;
+        seg.Offset = p.Off;
+        seg.Size = p.Filesz;
+        auto data = elf_->Data(seg);
+        if (data.err) return data.err;
+        c.Sections.push_back(CodeSection{"", p.Vaddr, std::move(data.value)});
+      }
+    }
+    codeSymbols v(*elf_, c, std::move(sectionOf));
+    // A stripped file has no symbol table; its code is listed by address.
+    if (auto err = elf_->VisitSymbols(v); err && err != elf::ErrNoSymbols) return err;
+    c.Syms = std::move(v.out);
+    return c;
   }
 
   std::string kaarch() override {

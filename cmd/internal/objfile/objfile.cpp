@@ -74,6 +74,27 @@ errors::Result<std::vector<Sym>> File::Symbols() {
   return syms;
 }
 
+errors::Result<CodeListing> rawFile::codeSections() {
+  TextResult t = text();
+  if (t.err) return t.err;
+  auto syms = symbols();
+  if (syms.err) return syms.err;
+  CodeListing c;
+  uint64_t start = t.textStart, size = t.text.size();
+  c.Sections.push_back(CodeSection{"", start, std::move(t.text)});
+  for (Sym& s : syms.value) {
+    // Undefined symbols have no place; unclassified ones (file names,
+    // absolute values) hold no bytes.
+    if (s.Code == U'U' || s.Code == localCode(U'U') || s.Code == U'?' || s.Code == localCode(U'?'))
+      continue;
+    bool inText = s.Addr >= start && s.Addr - start < size;
+    bool code = inText && (s.Code == U'T' || s.Code == localCode(U'T'));
+    bool global = s.Code < U'a';
+    c.Syms.push_back(CodeSym{std::move(s.Name), s.Addr, s.Size, code, global, inText ? 0 : -1});
+  }
+  return c;
+}
+
 uint64s::uint64s(std::vector<uint64_t> addrs) : addrs_(std::move(addrs)) {
   std::sort(addrs_.begin(), addrs_.end());
 }

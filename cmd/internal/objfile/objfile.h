@@ -61,6 +61,35 @@ struct TextResult {
   errors::Error err;
 };
 
+// CodeSection is one section of executable code with its bytes.
+struct CodeSection {
+  std::string Name;  // empty when the format names none
+  uint64_t Addr = 0;
+  std::vector<uint8_t> Data;
+};
+
+// CodeSym is a symbol that names an address, as a code listing sees it.
+// Symbols without an address of their own (undefined and common symbols,
+// section and file markers, thread-local offsets, absolute values) are left
+// out.
+struct CodeSym {
+  std::string Name;
+  uint64_t Addr = 0;
+  int64_t Size = 0;    // 0 when unknown: the symbol reaches to the next one
+  bool Code = false;   // the symbol starts code in Sections[Section]
+  bool Global = false;
+  int Section = -1;    // index in CodeListing::Sections, -1 for other sections
+};
+
+// CodeListing is what a code listing needs of a file.
+struct CodeListing {
+  std::vector<CodeSection> Sections;  // in file order
+  std::vector<CodeSym> Syms;          // in the adapter's own order
+  // In a relocatable object every section starts at its own address 0, so
+  // an address names a symbol only within one section.
+  bool Relocatable = false;
+};
+
 // rawFile is the adapter interface one format implements.
 class rawFile {
  public:
@@ -78,6 +107,9 @@ class rawFile {
   virtual errors::Result<std::vector<Sym>> symbols() = 0;
   // Where the code starts and the code bytes.
   virtual TextResult text() = 0;
+  // The executable sections and the symbols that name addresses. By
+  // default the code of text() and the defined symbols of symbols().
+  virtual errors::Result<CodeListing> codeSections();
 };
 
 // The error of loadAddress for formats that carry none.
@@ -104,6 +136,7 @@ class File {
   errors::Result<uint64_t> LoadAddress() { return raw_->loadAddress(); }
   TextResult Text() { return raw_->text(); }
   PclnResult PCLineTable() { return raw_->pcln(); }
+  errors::Result<CodeListing> CodeSections() { return raw_->codeSections(); }
 
  private:
   std::unique_ptr<io::File> r_;
