@@ -120,4 +120,14 @@ ReadResult BytesReader::Read(void* p, size_t len) {
   return r;
 }
 
+ReadResult SectionReader::ReadAt(void* p, size_t len, int64_t off) {
+  if (off < 0) return {0, errors::New("negative offset")};
+  if (off >= n_) return {0, len == 0 ? errors::Error() : EOF_};
+  uint64_t avail = static_cast<uint64_t>(n_ - off);
+  size_t want = len < avail ? len : static_cast<size_t>(avail);
+  ReadResult r = r_.ReadAt(p, want, base_ + off);
+  if (r.n == want && want < len) r.err = EOF_;
+  return r;
+}
+
 }  // namespace io

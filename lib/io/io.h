@@ -86,4 +86,18 @@ class BytesReader : public ReaderAt, public Reader {
   size_t pos_ = 0;
 };
 
+// SectionReader reads the n bytes of r that start at offset base as if they
+// were the whole input: offsets are relative to base, and nothing past the
+// n bytes is read. r must outlive it.
+class SectionReader : public ReaderAt {
+ public:
+  SectionReader(ReaderAt& r, int64_t base, int64_t n) : r_(r), base_(base), n_(n) {}
+  ReadResult ReadAt(void* p, size_t len, int64_t off) override;
+  int64_t Size() const { return n_; }
+
+ private:
+  ReaderAt& r_;
+  int64_t base_, n_;
+};
+
 }  // namespace io

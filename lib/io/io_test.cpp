@@ -50,3 +50,27 @@ TEST(BytesReader, Bounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SectionReader, StaysInsideItsRange) {
+  io::BytesReader whole("0123456789", 10);
+  io::SectionReader r(whole, 3, 4);  // "3456"
+  char buf[8];
+  auto got = r.ReadAt(buf, 8, 0);
+  EXPECT_EQ(std::string(buf, got.n), "3456");  // never the bytes after the range
+  EXPECT_EQ(got.err, io::EOF_);
+  got = r.ReadAt(buf, 2, 2);
+  EXPECT_EQ(std::string(buf, got.n), "56");
+  EXPECT_FALSE(got.err);
+  EXPECT_EQ(r.ReadAt(buf, 1, 4).err, io::EOF_);
+  EXPECT_TRUE(r.ReadAt(buf, 1, -1).err);
+  EXPECT_EQ(io::ReadFullAt(r, buf, 3, 2), io::ErrUnexpectedEOF);
+  // A range that claims more than the data holds reads what is there.
+  io::SectionReader past(whole, 8, 10);
+  got = past.ReadAt(buf, 4, 0);
+  EXPECT_EQ(std::string(buf, got.n), "89");
+  EXPECT_TRUE(got.err);
+}
+
+}  // namespace

@@ -8,10 +8,6 @@ errors::Result<std::unique_ptr<rawFile>> openMacho(io::File&) {
   return errors::New("Mach-O files not supported");
 }
 
-errors::Result<std::unique_ptr<rawFile>> openPE(io::File&) {
-  return errors::New("PE files not supported");
-}
-
 errors::Result<std::unique_ptr<rawFile>> openPlan9(io::File&) {
   return errors::New("Plan 9 files not supported");
 }

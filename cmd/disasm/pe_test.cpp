@@ -1,0 +1,76 @@
+// A Windows program's code is listed through the PE adapter exactly as the
+// same bytes are decoded raw.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cmd/disasm/disasm.h"
+#include "lib/os/os.h"
+
+namespace disasm {
+namespace {
+
+const std::string kData = std::string(KA_SOURCE_DIR) + "/cmd/internal/objfile/testdata/";
+
+// The instruction lines of a listing, without the symbol headers.
+std::vector<std::string> instructions(const std::string& listing) {
+  std::vector<std::string> lines;
+  std::istringstream in(listing);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("0x", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+TEST(DisasmPE, SymbolListingMatchesRawBytes) {
+  const std::string exe = kData + "pe-amd64.exe";
+  Output sym;
+  ASSERT_EQ(run({"-s", "^main$", exe}, sym), 0) << sym.err;
+  EXPECT_EQ(sym.out.rfind("TEXT main(SB)\n", 0), 0u) << sym.out;
+  std::vector<std::string> listed = instructions(sym.out);
+  ASSERT_GT(listed.size(), 3u) << sym.out;
+
+  // The same bytes, cut from the code section by the symbol's address and
+  // size, decoded raw.
+  auto f = objfile::Open(exe);
+  ASSERT_FALSE(f.err) << f.err.message();
+  objfile::TextResult text = f.value->Text();
+  ASSERT_FALSE(text.err);
+  auto syms = f.value->Symbols();
+  ASSERT_FALSE(syms.err);
+  const objfile::Sym* main = nullptr;
+  for (const objfile::Sym& s : syms.value)
+    if (s.Name == "main") main = &s;
+  ASSERT_NE(main, nullptr);
+  ASSERT_GE(main->Addr, text.textStart);
+  ASSERT_LE(main->Addr - text.textStart + uint64_t(main->Size), text.text.size());
+  std::string bytes(text.text.begin() + ptrdiff_t(main->Addr - text.textStart),
+                    text.text.begin() + ptrdiff_t(main->Addr - text.textStart + uint64_t(main->Size)));
+  auto tmp = os::CreateTemp("", "disasmpe");
+  ASSERT_FALSE(tmp.err);
+  std::string name = tmp.value->Name();
+  ASSERT_FALSE(tmp.value->Write(bytes));
+  ASSERT_FALSE(tmp.value->Close());
+  Output raw;
+  int status = run({"-arch", "amd64", "-pc", "0x" + [&] {
+                      std::ostringstream hex;
+                      hex << std::hex << main->Addr;
+                      return hex.str();
+                    }(), "-raw", name},
+                   raw);
+  os::Remove(name);
+  ASSERT_EQ(status, 0) << raw.err;
+  std::vector<std::string> decoded = instructions(raw.out);
+  // The raw listing knows no symbols: compare address, bytes and mnemonic
+  // only where the symbolic listing names no symbol.
+  ASSERT_EQ(decoded.size(), listed.size()) << sym.out << raw.out;
+  for (size_t i = 0; i < listed.size(); i++) {
+    if (listed[i].find("(SB)") != std::string::npos) {
+      EXPECT_EQ(listed[i].substr(0, listed[i].find(' ')), decoded[i].substr(0, decoded[i].find(' '))) << i;
+    } else {
+      EXPECT_EQ(listed[i], decoded[i]) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace disasm
