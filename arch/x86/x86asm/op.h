@@ -612,11 +612,15 @@ enum Op : uint32_t {
   XSAVES64 = 603,
   XSETBV = 604,
   XTEST = 605,
+  ENDBR32 = 606,
+  ENDBR64 = 607,
+  FLDLN2 = 608,
+  FLDZ = 609,
 };
 
-inline constexpr int numOps = 606;
+inline constexpr int numOps = 610;
 
 // Length in words of the decoder program.
-inline constexpr int decoderLen = 11582;
+inline constexpr int decoderLen = 11645;
 
 }  // namespace x86asm

@@ -126,7 +126,7 @@ TEST(Table, EscapeBytes) {
     EXPECT_EQ(root.count(b), 0u) << std::hex << b;
   }
   int twoByte = byteTarget(1, 0x0F);
-  EXPECT_EQ(byteValues(twoByte).size(), 228u);
+  EXPECT_EQ(byteValues(twoByte).size(), 234u);
   EXPECT_EQ(byteValues(byteTarget(twoByte, 0x38)).size(), 54u);
   EXPECT_EQ(byteValues(byteTarget(twoByte, 0x3A)).size(), 24u);
 }

@@ -24,7 +24,7 @@ TEST(Text, Prefix) {
 
 TEST(Text, OpAndReg) {
   EXPECT_EQ(String(static_cast<Op>(0)), "Op(0)");
-  EXPECT_EQ(String(static_cast<Op>(606)), "Op(606)");
+  EXPECT_EQ(String(static_cast<Op>(numOps)), "Op(" + std::to_string(numOps) + ")");
   EXPECT_EQ(String(XTEST), "XTEST");
   EXPECT_EQ(String(AAA), "AAA");
   EXPECT_EQ(String(MOVSD_XMM), "MOVSD_XMM");

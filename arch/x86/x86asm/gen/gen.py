@@ -315,9 +315,24 @@ class Builder:
 
 
 def main():
-    ops = [l.strip() for l in open(os.path.join(HERE, "ops.txt")) if l.strip()]
-    if ops != sorted(ops, key=lambda s: s.encode()):
-        fail("ops.txt is not sorted")
+    # ops.txt lists the operations in sections that comment lines separate.
+    # Each section is sorted; a later section numbers on after the earlier
+    # ones, so operations added later leave every existing number alone.
+    ops, section = [], []
+    for l in open(os.path.join(HERE, "ops.txt")):
+        l = l.strip()
+        if l.startswith("#") or not l:
+            if section != sorted(section, key=lambda s: s.encode()):
+                fail("ops.txt: a section is not sorted")
+            ops += section
+            section = []
+        else:
+            section.append(l)
+    if section != sorted(section, key=lambda s: s.encode()):
+        fail("ops.txt: a section is not sorted")
+    ops += section
+    if len(set(ops)) != len(ops):
+        fail("ops.txt: an operation is listed twice")
     opnum = {name: i + 1 for i, name in enumerate(ops)}
 
     forms = []
