@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "arch/x86/x86asm/engine.h"
 #include "arch/x86/x86asm/inst.h"
 #include "arch/x86/x86asm/tables.h"
 
@@ -1546,6 +1547,28 @@ X86ASM_NOINLINE void decodeGeneral(const engine& e, const uint8_t* src, int n, i
 }
 
 }  // namespace
+
+bool decodeQuick(std::span<const uint8_t> src, int mode, Inst& inst) {
+  if (src.empty()) return false;
+  int n = src.size() > maxInstLen ? maxInstLen : static_cast<int>(src.size());
+  const engine& e = theEngine();
+  if (mode == 64) return quickDecode<64>(e, src.data(), n, inst);
+  if (mode == 32) return quickDecode<32>(e, src.data(), n, inst);
+  return false;
+}
+
+errors::Result<Inst> decodeGeneral(std::span<const uint8_t> src, int mode) {
+  errors::Result<Inst> r;
+  if (mode != 16 && mode != 32 && mode != 64) {
+    r.err = ErrInvalidMode;
+  } else if (src.empty()) {
+    r.err = ErrTruncated;
+  } else {
+    int n = src.size() > maxInstLen ? maxInstLen : static_cast<int>(src.size());
+    decodeGeneral(theEngine(), src.data(), n, mode, r);
+  }
+  return r;
+}
 
 errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode) {
   // One result object on every path, so it is built in the caller's place.

@@ -190,6 +190,8 @@ struct Inst {
 
   // The plain text form.
   std::string String() const;
+
+  friend bool operator==(const Inst&, const Inst&) = default;
 };
 
 // Plain text forms.

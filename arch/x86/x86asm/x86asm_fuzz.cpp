@@ -1,11 +1,14 @@
 // Decodes arbitrary bytes in every mode and prints each result both ways.
-// The first byte picks the mode and the symbol look-up's behaviour.
+// The first byte picks the mode and the symbol look-up's behaviour. Where
+// the quick path takes an instruction, the general engine must return the
+// same record, and Decode must return it too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
 
+#include "arch/x86/x86asm/engine.h"
 #include "arch/x86/x86asm/inst.h"
 
 namespace {
@@ -27,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!code.empty()) {
     errors::Result<x86asm::Inst> r = x86asm::Decode(code, mode);
     const x86asm::Inst& inst = r.value;
+    x86asm::Inst quick;
+    if (x86asm::decodeQuick(code, mode, quick)) {
+      errors::Result<x86asm::Inst> general = x86asm::decodeGeneral(code, mode);
+      if (general.err || !(general.value == quick) || r.err || !(inst == quick)) std::abort();
+    } else if (!(quick == x86asm::Inst{})) {
+      std::abort();
+    }
     if (inst.Len <= 0 || inst.Len > 15 || static_cast<size_t>(inst.Len) > code.size()) std::abort();
     if (!r.err && inst.Op != 0) {
       if (inst.Mode != mode) std::abort();
