@@ -1,8 +1,6 @@
-// The command: the command line, the per-file procedure, the directory
-// walk, error reporting and the exit status.
+// The command: the command line and the per-file procedure; the paths,
+// the walk, the output and the exit status are the source driver's.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -10,11 +8,9 @@
 #include "lib/flag/flag.h"
 #include "lib/ka/format/format.h"
 #include "lib/ka/parser/parser.h"
-#include "lib/ka/scanner/errors.h"
 
 namespace fix {
 
-token::FileSet* fset = nullptr;
 std::string allowedRewrites;
 std::string forceRewrites;
 bool doDiff = false;
@@ -28,85 +24,82 @@ namespace {
 // of errors.
 constexpr unsigned parserMode = parser::ParseComments;
 
-errors::Error writeStdout(std::string_view data) {
-  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), stdout) != data.size()) {
-    return os::SysError("write", "standard output", errno);
-  }
-  if (std::fflush(stdout) != 0) return os::SysError("write", "standard output", errno);
-  return errors::Error();
+// A parsed tree with the position table it was parsed into. Each parse
+// gets a table of its own, so no run outgrows the range of positions.
+struct parsedFile {
+  std::unique_ptr<token::FileSet> fset = std::make_unique<token::FileSet>();
+  std::unique_ptr<ast::File> file;
+  errors::Error err;
+};
+
+parsedFile parse(const std::string& filename, std::string_view src) {
+  parsedFile p;
+  parser::FileResult r = parser::ParseFile(*p.fset, filename, src, parserMode);
+  p.file = std::move(r.file);
+  p.err = r.err;
+  if (!p.err && p.file == nullptr) p.err = errors::New("cannot add " + filename + " to the position table");
+  return p;
 }
 
 }  // namespace
 
-errors::Result<std::string> kafmtFile(const ast::File& file) {
+errors::Result<std::string> kafmtFile(token::FileSet& fset, const ast::File& file) {
   std::string out;
-  if (errors::Error err = format::Node(out, *fset, file); err) return err;
+  if (errors::Error err = format::Node(out, fset, file); err) return err;
   return out;
 }
 
-void report(const errors::Error& err) {
-  scanner::PrintError(stderr, err);
-  exitCode = 2;
-}
-
-errors::Error processFile(const std::string& filename, bool useStdin) {
-  errors::Result<std::string> in = useStdin ? os::ReadAll(stdin, filename) : os::ReadFile(filename);
+errors::Error processFile(const std::string& filename, bool useStdin, printer print, srcdriver::Results& out) {
+  errors::Result<std::string> in = srcdriver::ReadInput(filename, useStdin);
   if (in.err) return in.err;
   const std::string& src = in.value;
 
-  parser::FileResult parsed = parser::ParseFile(*fset, filename, src, parserMode);
-  if (parsed.err) return parsed.err;
-  std::unique_ptr<ast::File> file = std::move(parsed.file);
+  parsedFile cur = parse(filename, src);
+  if (cur.err) return cur.err;
 
   bool fixed = false;
   std::string log;
+  // The last text printed and parsed again, which needs no second check.
+  std::string checked;
   for (const fix& f : fixes) {
     if (!selected(f, allowed, force)) continue;
-    if (!f.f(file.get())) continue;
+    if (!f.f(cur.file.get())) continue;
     fixed = true;
     log += " " + f.name;
     // Later fixes see the file as it now prints, with fresh positions and
     // name resolution.
-    auto printed = kafmtFile(*file);
+    auto printed = print(*cur.fset, *cur.file);
     if (printed.err) return printed.err;
-    parser::FileResult again = parser::ParseFile(*fset, filename, printed.value, parserMode);
-    if (again.err) return again.err;
-    file = std::move(again.file);
+    parsedFile again = parse(filename, printed.value);
+    // The text is ours, not the user's: where it fails says nothing about
+    // the file.
+    if (again.err) return srcdriver::CheckPrinted(filename, printed.value);
+    cur = std::move(again);
+    checked = std::move(printed.value);
   }
   if (!fixed) return errors::Error();
 
-  std::fprintf(stderr, "%s: fixed %s\n", filename.c_str(), log.c_str() + 1);
+  out.Stderr(filename + ": fixed " + log.substr(1) + "\n");
 
-  auto newText = kafmtFile(*file);
+  auto newText = print(*cur.fset, *cur.file);
   if (newText.err) return newText.err;
+  if (newText.value != checked) {
+    if (errors::Error err = srcdriver::CheckPrinted(filename, newText.value); err) return err;
+  }
 
   if (doDiff) {
     auto d = diff(src, newText.value);
     if (d.err) return errors::New("computing diff: " + d.err.message());
-    std::printf("diff %s fixed/%s\n", filename.c_str(), filename.c_str());
-    return writeStdout(d.value);
+    return out.Stdout("diff " + filename + " fixed/" + filename + "\n" + d.value);
   }
-  if (useStdin) return writeStdout(newText.value);
-  return os::RewriteFile(filename, newText.value);
+  if (useStdin) return out.Stdout(std::move(newText.value));
+  return out.Rewrite(filename, std::move(newText.value));
 }
 
-bool isKaFile(const os::FileInfo& info) {
-  return !info.IsDir && !info.Name.starts_with(".") && info.Name.ends_with(".ka");
-}
+int run(const std::vector<std::string>& args) { return run(args, kafmtFile); }
 
-errors::Error visitFile(const std::string& path, const os::FileInfo* info, const errors::Error& err) {
-  errors::Error e = err;
-  if (!e && info != nullptr && isKaFile(*info)) e = processFile(path, false);
-  if (e) report(e);
-  return errors::Error();
-}
-
-void walkDir(const std::string& path) { os::Walk(path, visitFile); }
-
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& args, printer print) {
   // Start-up.
-  static token::FileSet theFset;
-  fset = &theFset;
   exitCode = 0;
   allowed = nameSet();
   force = nameSet();
@@ -125,21 +118,10 @@ int run(const std::vector<std::string>& args) {
   if (!allowedRewrites.empty()) allowed = makeNameSet(allowedRewrites);
   if (!forceRewrites.empty()) force = makeNameSet(forceRewrites);
 
-  const std::vector<std::string>& paths = flags.Args();
-  if (paths.empty()) {
-    if (errors::Error err = processFile("standard input", true); err) report(err);
-    return exitCode;
-  }
-  for (const std::string& path : paths) {
-    auto st = os::Stat(path);
-    if (st.err) {
-      report(st.err);
-    } else if (st.value.IsDir) {
-      walkDir(path);
-    } else if (errors::Error err = processFile(path, false); err) {
-      report(err);
-    }
-  }
+  auto process = [print](const std::string& filename, bool useStdin, srcdriver::Results& out) {
+    return processFile(filename, useStdin, print, out);
+  };
+  if (!srcdriver::Run(flags.Args(), process, srcdriver::DefaultWorkers())) exitCode = 2;
   return exitCode;
 }
 

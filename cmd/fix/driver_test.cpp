@@ -2,12 +2,14 @@
 // input, messages, diffs and exit status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cmd/fix/fix.h"
 #include "lib/os/exec.h"
 #include "lib/testutil/command_test.h"
 
@@ -218,6 +220,94 @@ TEST_F(FixCommand, FailedWriteKeepsTheOldContents) {
   EXPECT_EQ(get("a.ka"), old);
   EXPECT_EQ(get("b.ka"), netNew);
   EXPECT_TRUE(tmpEmpty());
+}
+
+// A printer that breaks what it prints from its nth call on.
+int printCalls = 0;
+int breakFrom = 0;
+errors::Result<std::string> brokenPrint(token::FileSet& fset, const ast::File& file) {
+  auto r = fix::kafmtFile(fset, file);
+  if (!r.err && ++printCalls >= breakFrom) r.value += "}\n";
+  return r;
+}
+
+// Printed text that does not parse, after a fix or in the end, is an
+// internal error naming the file, never a syntax error at a line of the
+// printed text; the file keeps its contents.
+TEST_F(FixCommand, PrintedTextThatDoesNotParseIsNeverWritten) {
+  struct {
+    int breakFrom;
+    const char* before;  // what comes before the error
+  } cases[] = {
+      {1, ""},
+      {2, ": fixed netipv6zone\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool diffFlag : {false, true}) {
+      put("a.ka", netOld);
+      printCalls = 0;
+      breakFrom = c.breakFrom;
+      std::vector<std::string> args = {path("a.ka")};
+      if (diffFlag) args.insert(args.begin(), "-diff");
+      ::testing::internal::CaptureStdout();
+      ::testing::internal::CaptureStderr();
+      int status = fix::run(args, brokenPrint);
+      std::string out = ::testing::internal::GetCapturedStdout();
+      std::string err = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(out, "");
+      std::string want = path("a.ka") + ": internal error: printed text does not parse (printed line 6:1: ";
+      if (*c.before != 0) want = path("a.ka") + c.before + want;
+      EXPECT_EQ(err.rfind(want, 0), 0u) << err;
+      EXPECT_EQ(get("a.ka"), netOld);
+    }
+  }
+}
+
+TEST_F(FixCommand, ManyFilesInWalkOrder) {
+  mkdir("d");
+  std::string want;
+  for (int i = 0; i < 100; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "d/f%03d.ka", i);
+    if (i % 3 == 2) {
+      put(name, "package p\n\nvar = 1\n");
+      want += std::string(name) + ":3:5: \n";
+    } else {
+      put(name, i % 3 == 0 ? netOld : clean);
+      if (i % 3 == 0) want += std::string(name) + ": fixed netipv6zone\n";
+    }
+  }
+  result r = run({"d"});
+  EXPECT_EQ(r.status, 2);
+  // The syntax errors are compared by their places.
+  std::istringstream lines(r.err);
+  std::string got, line;
+  while (std::getline(lines, line)) {
+    if (size_t at = line.find(":3:5: "); at != std::string::npos) line.resize(at + 6);
+    got += line + "\n";
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(get("d/f099.ka"), netNew);
+}
+
+// A file named twice is fixed once: the second time it needs nothing.
+TEST_F(FixCommand, FileNamedTwice) {
+  put("a.ka", netOld);
+  result r = run({"a.ka", "./a.ka", "a.ka"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "a.ka: fixed netipv6zone\n");
+  EXPECT_EQ(get("a.ka"), netNew);
+}
+
+TEST_F(FixCommand, OutOfMemoryIsPerFile) {
+  put("big.ka", "");
+  ASSERT_EQ(::truncate(path("big.ka").c_str(), 1 << 30), 0);
+  put("a.ka", netOld);
+  result r = run({"big.ka", "a.ka"}, "", "export MALLOC_ARENA_MAX=2; ulimit -v 600000;");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "big.ka: out of memory\na.ka: fixed netipv6zone\n");
+  EXPECT_EQ(get("a.ka"), netNew);
 }
 
 }  // namespace

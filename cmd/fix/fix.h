@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "cmd/internal/srcdriver/srcdriver.h"
 #include "lib/errors/errors.h"
 #include "lib/ka/ast/ast.h"
 #include "lib/ka/token/position.h"
@@ -156,9 +157,8 @@ errors::Result<std::string> diff(std::string_view b1, std::string_view b2);
 // ---------------------------------------------------------------------------
 // The command
 
-// The run's state: the position table, the flag values, the selection and
-// the exit status.
-extern token::FileSet* fset;
+// The run's state: the flag values, the selection and the exit status.
+// Every file gets a position table of its own.
 extern std::string allowedRewrites;
 extern std::string forceRewrites;
 extern bool doDiff;
@@ -166,15 +166,19 @@ extern nameSet allowed;
 extern nameSet force;
 extern int exitCode;
 
+// printer prints a tree, whose positions are in fset, in the standard
+// layout.
+using printer = errors::Result<std::string> (*)(token::FileSet& fset, const ast::File& file);
+
 // run is the command: it parses args (without the program name), runs the
 // fixes over standard input or the paths, and returns the exit status.
+// print prints the fixed trees (tests hand in a faulty one).
 int run(const std::vector<std::string>& args);
+int run(const std::vector<std::string>& args, printer print);
 
-errors::Error processFile(const std::string& filename, bool useStdin);
-errors::Result<std::string> kafmtFile(const ast::File& file);
-void report(const errors::Error& err);
-void walkDir(const std::string& path);
-errors::Error visitFile(const std::string& path, const os::FileInfo* info, const errors::Error& err);
-bool isKaFile(const os::FileInfo& info);
+// processFile runs the fixes over one file, printing with print; what it
+// shows goes to out.
+errors::Error processFile(const std::string& filename, bool useStdin, printer print, srcdriver::Results& out);
+errors::Result<std::string> kafmtFile(token::FileSet& fset, const ast::File& file);
 
 }  // namespace fix

@@ -1,16 +1,13 @@
 #include "cmd/kafmt/kafmt.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
-#include "lib/errors/errors.h"
+#include "cmd/internal/srcdriver/srcdriver.h"
 #include "lib/flag/flag.h"
 #include "lib/ka/format/format.h"
 #include "lib/ka/scanner/errors.h"
-#include "lib/os/exec.h"
-#include "lib/os/os.h"
 
 namespace kafmt {
 
@@ -20,116 +17,68 @@ struct options {
   bool list = false;
   bool write = false;
   bool diff = false;
+  formatter format = nullptr;
 };
 
-int exitCode = 0;
+// More workers than this only cost memory.
+constexpr int64_t maxWorkers = 256;
 
-void report(const errors::Error& err) {
-  scanner::PrintError(stderr, err);
-  exitCode = 2;
-}
-
-errors::Error writeStdout(std::string_view data) {
-  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), stdout) != data.size()) {
-    return os::SysError("write", "standard output", errno);
-  }
-  if (std::fflush(stdout) != 0) return os::SysError("write", "standard output", errno);
-  return errors::Error();
-}
-
-// diffTexts runs the system's diff program over the two texts, kept in
-// temporary files for the time of the run.
-errors::Result<std::string> diffTexts(std::string_view a, std::string_view b) {
-  std::unique_ptr<os::TempFile> files[2];
-  std::string_view texts[2] = {a, b};
-  errors::Error err;
-  for (int i = 0; i < 2 && !err; i++) {
-    auto t = os::CreateTemp("", "kafmt");
-    if (t.err) {
-      err = t.err;
-      break;
-    }
-    files[i] = std::move(t.value);
-    err = files[i]->Write(texts[i]);
-    if (!err) err = files[i]->Close();
-  }
-  os::Output r;
-  if (!err) r = os::CombinedOutput("diff", {"-u", files[0]->Name(), files[1]->Name()});
-  for (int i = 1; i >= 0; i--) {
-    if (!files[i]) continue;
-    files[i]->Close();
-    os::Remove(files[i]->Name());
-  }
-  if (err) return err;
-  if (!r.out.empty()) return r.out;
-  if (r.err) return r.err;
-  return r.out;
-}
-
-errors::Error processFile(const std::string& filename, bool useStdin, const options& opt) {
-  errors::Result<std::string> in = useStdin ? os::ReadAll(stdin, filename) : os::ReadFile(filename);
+errors::Error processFile(const std::string& filename, bool useStdin, const options& opt, srcdriver::Results& out) {
+  errors::Result<std::string> in = srcdriver::ReadInput(filename, useStdin);
   if (in.err) return in.err;
-  std::string out;
-  if (errors::Error err = format::Source(in.value, out, filename); err) return err;
-  bool differs = out != in.value;
+  std::string text;
+  if (errors::Error err = opt.format(in.value, text, filename); err) return err;
+  bool differs = text != in.value;
+  // Text equal to the input parses as the input did.
+  if (differs) {
+    if (errors::Error err = srcdriver::CheckPrinted(filename, text); err) return err;
+  }
 
   if (opt.list && differs) {
-    if (errors::Error err = writeStdout(filename + "\n"); err) return err;
+    if (errors::Error err = out.Stdout(filename + "\n"); err) return err;
   }
   if (opt.write && differs) {
-    if (errors::Error err = os::RewriteFile(filename, out); err) return err;
+    if (errors::Error err = out.Rewrite(filename, text); err) return err;
   }
   if (opt.diff && differs) {
-    auto d = diffTexts(in.value, out);
+    auto d = srcdriver::Diff(in.value, text, "kafmt");
     if (d.err) return errors::New("computing diff: " + d.err.message());
-    if (errors::Error err = writeStdout("diff " + filename + " kafmt/" + filename + "\n" + d.value); err) {
-      return err;
-    }
+    return out.Stdout("diff " + filename + " kafmt/" + filename + "\n" + d.value);
   }
-  if (!opt.list && !opt.write && !opt.diff) return writeStdout(out);
+  if (!opt.list && !opt.write && !opt.diff) return out.Stdout(std::move(text));
   return errors::Error();
-}
-
-bool isKaFile(const os::FileInfo& info) {
-  return !info.IsDir && !info.Name.starts_with(".") && info.Name.ends_with(".ka");
 }
 
 }  // namespace
 
-int run(const std::vector<std::string>& args) {
-  exitCode = 0;
+int run(const std::vector<std::string>& args) { return run(args, format::Source); }
+
+int run(const std::vector<std::string>& args, formatter format) {
   options opt;
+  opt.format = format;
+  int64_t workers = 0;
   flag::FlagSet flags("kafmt", flag::ErrorHandling::ContinueOnError);
   flags.BoolVar(&opt.list, "l", false, "list files whose formatting differs from the standard layout");
   flags.BoolVar(&opt.write, "w", false, "write the result to the (source) file instead of standard output");
   flags.BoolVar(&opt.diff, "d", false, "display diffs instead of rewriting files");
-  flags.Usage = [&flags] { flags.Write("usage: kafmt [-l] [-w] [-d] [path ...]\n" + flags.DefaultsText()); };
+  flags.IntVar(&workers, "j", srcdriver::DefaultWorkers(), "number of files processed at a time");
+  flags.Usage = [&flags] { flags.Write("usage: kafmt [-l] [-w] [-d] [-j n] [path ...]\n" + flags.DefaultsText()); };
   if (flags.Parse(args)) return 2;
+  if (workers < 1) {
+    flags.Write("invalid value \"" + std::to_string(workers) + "\" for flag -j: at least one is needed\n");
+    flags.Usage();
+    return 2;
+  }
 
-  if (flags.NArg() == 0) {
-    if (opt.write) {
-      report(errors::New("cannot use -w with standard input"));
-      return exitCode;
-    }
-    if (errors::Error err = processFile("standard input", true, opt); err) report(err);
-    return exitCode;
+  if (flags.NArg() == 0 && opt.write) {
+    scanner::PrintError(stderr, errors::New("cannot use -w with standard input"));
+    return 2;
   }
-  for (const std::string& path : flags.Args()) {
-    auto st = os::Stat(path);
-    if (st.err) {
-      report(st.err);
-    } else if (st.value.IsDir) {
-      os::Walk(path, [&](const std::string& p, const os::FileInfo* info, const errors::Error& err) {
-        errors::Error e = err;
-        if (!e && info != nullptr && isKaFile(*info)) e = processFile(p, false, opt);
-        if (e) report(e);
-        return errors::Error();
-      });
-    } else if (errors::Error err = processFile(path, false, opt); err) {
-      report(err);
-    }
-  }
-  return exitCode;
+  auto process = [&opt](const std::string& filename, bool useStdin, srcdriver::Results& out) {
+    return processFile(filename, useStdin, opt, out);
+  };
+  bool ok = srcdriver::Run(flags.Args(), process, static_cast<int>(std::min(workers, maxWorkers)));
+  return ok ? 0 : 2;
 }
 
 }  // namespace kafmt

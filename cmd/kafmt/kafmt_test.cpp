@@ -1,11 +1,14 @@
 // The formatter through the built program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <string>
 #include <vector>
 
+#include "cmd/kafmt/kafmt.h"
+#include "lib/ka/format/format.h"
 #include "lib/os/exec.h"
 #include "lib/os/os.h"
 #include "lib/testutil/command_test.h"
@@ -99,6 +102,100 @@ TEST_F(Kafmt, FailedWriteKeepsTheOldContents) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "write a.ka: file too large\n");
   EXPECT_EQ(get("a.ka"), src);
+}
+
+}  // namespace
+
+namespace {
+
+// A printer that breaks every file it prints, to show what the command
+// does when the printer is wrong.
+errors::Error brokenFormat(std::string_view src, std::string& out, const std::string& filename) {
+  if (errors::Error err = format::Source(src, out, filename); err) return err;
+  out += "}\n";
+  return errors::Error();
+}
+
+TEST_F(Kafmt, PrintedTextThatDoesNotParseIsNeverWritten) {
+  put("a.ka", messy);
+  put("b.ka", tidy);
+  for (const char* flag : {"-w", "-l", "-d"}) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int status = kafmt::run({flag, "-j", "2", path("a.ka"), path("b.ka")}, brokenFormat);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2) << flag;
+    EXPECT_EQ(out, "") << flag;
+    std::string why = ": internal error: printed text does not parse (printed line 4:1: ";
+    EXPECT_EQ(err.rfind(path("a.ka") + why, 0), 0u) << err;
+    EXPECT_NE(err.find("\n" + path("b.ka") + why), std::string::npos) << err;
+    EXPECT_EQ(get("a.ka"), messy);
+    EXPECT_EQ(get("b.ka"), tidy);
+  }
+}
+
+std::string treeFile(int i) {
+  switch (i % 3) {
+    case 0:
+      return messy;
+    case 1:
+      return tidy;
+    default:
+      return "package p\n\nvar = " + std::to_string(i) + "\n";
+  }
+}
+
+// Many files over many workers: listings, output, messages and status as
+// one worker gives them, in walk order.
+TEST_F(Kafmt, ManyWorkersAsOne) {
+  ASSERT_EQ(::mkdir(path("d").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(path("d/sub").c_str(), 0755), 0);
+  for (int i = 0; i < 90; i++) put((i % 4 == 0 ? "d/sub/f" : "d/f") + std::to_string(i) + ".ka", treeFile(i));
+  for (std::vector<std::string> flags : {std::vector<std::string>{"-l"}, {}}) {
+    flags.insert(flags.end(), {"-j", "1", "d", "missing", "d/f3.ka"});
+    result one = run(flags);
+    EXPECT_EQ(one.status, 2);
+    EXPECT_NE(one.out, "");
+    EXPECT_NE(one.err.find("\nstat missing: no such file or directory\n"), std::string::npos) << one.err;
+    for (const char* j : {"4", "15"}) {
+      flags[flags.size() - 4] = j;
+      result many = run(flags);
+      EXPECT_EQ(many.status, one.status) << j;
+      EXPECT_EQ(many.out, one.out) << j;
+      EXPECT_EQ(many.err, one.err) << j;
+    }
+  }
+  result r = run({"-j", "0", "d"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("invalid value \"0\" for flag -j: at least one is needed\nusage: kafmt ", 0), 0u) << r.err;
+}
+
+// A listing line that cannot be written stops the work on its file before
+// the rewrite, as it would with one worker.
+TEST_F(Kafmt, FailedListingStopsTheRewrite) {
+  put("a.ka", messy);
+  result r = run({"-l", "-w", "a.ka"}, "", "exec >/dev/full;");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "write standard output: no space left on device\n");
+  EXPECT_EQ(get("a.ka"), messy);
+  r = run({"-w", "a.ka"}, "", "exec >/dev/full;");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(get("a.ka"), tidy);
+}
+
+// A file too large for the memory the program may use is reported, and
+// the next file is still formatted.
+TEST_F(Kafmt, OutOfMemoryIsPerFile) {
+  put("big.ka", "");
+  ASSERT_EQ(::truncate(path("big.ka").c_str(), 1 << 30), 0);
+  put("a.ka", messy);
+  for (const char* j : {"1", "3"}) {
+    result r = run({"-l", "-j", j, "big.ka", "a.ka"}, "", "export MALLOC_ARENA_MAX=2; ulimit -v 600000;");
+    EXPECT_EQ(r.status, 2) << j;
+    EXPECT_EQ(r.err, "big.ka: out of memory\n") << j;
+    EXPECT_EQ(r.out, "a.ka\n") << j;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The run over the command line's paths. The walk goes on in the calling
+// thread while workers process the files it found; results are shown in
+// walk order from a window of pending files, so memory stays bounded and
+// the output is the same whatever the number of workers.
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "cmd/internal/srcdriver/srcdriver.h"
+
+namespace srcdriver {
+
+namespace {
+
+// sameFileKey is the path with separators, "." elements and letter case
+// evened out, so that one file named twice (as an argument and again by a
+// walk, say) is recognised: its second processing must see what the first
+// wrote. Two different files that get the same key are merely processed
+// one after the other.
+std::string sameFileKey(const std::string& path) {
+  std::string key;
+  size_t i = 0;
+  bool rooted = !path.empty() && (path[0] == '/' || path[0] == '\\');
+  while (i < path.size()) {
+    size_t j = i;
+    while (j < path.size() && path[j] != '/' && path[j] != '\\') j++;
+    std::string_view elem(path.data() + i, j - i);
+    if (!elem.empty() && elem != ".") {
+      if (!key.empty() || rooted) key += '/';
+      for (char c : elem) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    i = j + 1;
+  }
+  if (key.empty() && rooted) key.push_back('/');
+  return key;
+}
+
+struct job {
+  std::string path;
+  bool useStdin = false;
+  std::string key;  // empty for a job that only reports
+  Results results;
+  bool done = false;
+};
+
+class runner {
+ public:
+  runner(const Process& process, int workers)
+      : process_(process), window_(static_cast<size_t>(std::max(16, 4 * workers))) {
+    // Workers the system will not start are done without; with none at
+    // all the files are processed in this thread.
+    try {
+      for (int i = 0; workers > 1 && i < workers; i++) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  ~runner() {
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      closing_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void file(const std::string& path, bool useStdin) {
+    auto j = std::make_unique<job>();
+    j->path = path;
+    j->useStdin = useStdin;
+    j->key = sameFileKey(path);
+    // A file still pending from earlier is finished first.
+    while (pendingKey(j->key)) showHead(true);
+    if (threads_.empty()) {
+      runJob(*j);
+      j->done = true;
+      push(std::move(j), false);
+    } else {
+      push(std::move(j), true);
+    }
+  }
+
+  void report(const errors::Error& err) {
+    auto j = std::make_unique<job>();
+    j->results.Report(err);
+    j->done = true;
+    push(std::move(j), false);
+  }
+
+  // finish shows every result still pending; it returns whether nothing
+  // was reported during the run.
+  bool finish() {
+    while (showHead(true)) {
+    }
+    return ok_;
+  }
+
+ private:
+  void push(std::unique_ptr<job> j, bool queue) {
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      if (!j->key.empty()) keys_[j->key]++;
+      if (queue) todo_.push_back(j.get());
+      pending_.push_back(std::move(j));
+    }
+    if (queue) ready_.notify_one();
+    while (pendingCount() >= window_) showHead(true);
+    while (showHead(false)) {
+    }
+  }
+
+  bool pendingKey(const std::string& key) {
+    std::lock_guard<std::mutex> l(mu_);
+    return keys_.count(key) != 0;
+  }
+
+  size_t pendingCount() {
+    std::lock_guard<std::mutex> l(mu_);
+    return pending_.size();
+  }
+
+  // showHead shows the results of the oldest pending job, waiting for it
+  // when wait is set; it returns whether it showed one.
+  bool showHead(bool wait) {
+    std::unique_ptr<job> j;
+    {
+      std::unique_lock<std::mutex> l(mu_);
+      if (pending_.empty()) return false;
+      if (!pending_.front()->done) {
+        if (!wait) return false;
+        done_.wait(l, [this] { return pending_.front()->done; });
+      }
+      j = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    // The key is released only once the rewrites held back have been done.
+    if (!j->results.Show()) ok_ = false;
+    if (!j->key.empty()) {
+      std::lock_guard<std::mutex> l(mu_);
+      if (--keys_[j->key] == 0) keys_.erase(j->key);
+    }
+    return true;
+  }
+
+  void work() {
+    for (;;) {
+      job* j = nullptr;
+      {
+        std::unique_lock<std::mutex> l(mu_);
+        ready_.wait(l, [this] { return closing_ || !todo_.empty(); });
+        if (todo_.empty()) return;
+        j = todo_.front();
+        todo_.pop_front();
+      }
+      runJob(*j);
+      {
+        std::lock_guard<std::mutex> l(mu_);
+        j->done = true;
+      }
+      done_.notify_all();
+    }
+  }
+
+  void runJob(job& j) {
+    try {
+      if (errors::Error err = process_(j.path, j.useStdin, j.results); err) j.results.Report(err);
+    } catch (const std::bad_alloc&) {
+      // Whatever the work held is gone with the unwinding; what it showed
+      // before stays, as it would have been shown by then.
+      j.results.Report(errors::New(j.path + ": out of memory"));
+    }
+  }
+
+  const Process& process_;
+  const size_t window_;
+  std::mutex mu_;
+  std::condition_variable ready_, done_;
+  std::deque<job*> todo_;
+  std::deque<std::unique_ptr<job>> pending_;
+  std::unordered_map<std::string, int> keys_;
+  bool closing_ = false;
+  bool ok_ = true;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+int DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+bool Run(const std::vector<std::string>& paths, const Process& process, int workers) {
+  if (paths.empty()) workers = 1;
+  runner r(process, std::max(1, workers));
+  if (paths.empty()) {
+    r.file("standard input", true);
+    return r.finish();
+  }
+  for (const std::string& path : paths) {
+    auto st = os::Stat(path);
+    if (st.err) {
+      r.report(st.err);
+    } else if (st.value.IsDir) {
+      os::Walk(path, [&r](const std::string& p, const os::FileInfo* info, const errors::Error& err) {
+        if (err) {
+          r.report(err);
+        } else if (info != nullptr && IsKaFile(*info)) {
+          r.file(p, false);
+        }
+        return errors::Error();
+      });
+    } else {
+      r.file(path, false);
+    }
+  }
+  return r.finish();
+}
+
+}  // namespace srcdriver
