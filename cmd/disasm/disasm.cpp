@@ -12,10 +12,14 @@ namespace disasm {
 
 namespace {
 
-const char* const usageText =
-    "usage: disasm -arch ARCH [-pc ADDR] [-plain] (-x HEX | -raw FILE)\n"
-    "       disasm [-s REGEXP] [-plain] FILE\n"
-    "ARCH is one of 386 amd64 arm ppc64 ppc64le x86-16; ADDR is decimal, or hexadecimal after 0x\n";
+std::string usageText() {
+  std::string names;
+  for (const objfile::archInfo& a : objfile::architectures())
+    if (a.disasm != nullptr) names += std::string(names.empty() ? "" : " ") + a.name;
+  return "usage: disasm -arch ARCH [-pc ADDR] [-plain] (-x HEX | -raw FILE)\n"
+         "       disasm [-s REGEXP] [-plain] FILE\n"
+         "ARCH is one of " + names + "; ADDR is decimal, or hexadecimal after 0x\n";
+}
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -28,7 +32,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 int usage(Output& o, const std::string& why) {
   if (!why.empty()) o.err += "disasm: " + why + "\n";
-  o.err += usageText;
+  o.err += usageText();
   return 2;
 }
 
@@ -53,6 +57,16 @@ int listRaw(const std::string& arch, uint64_t pc, const std::vector<uint8_t>& co
 }
 
 }  // namespace
+
+decoder findDecoder(const std::string& arch, bool plain) {
+  decoder d;
+  if (const objfile::archInfo* a = objfile::findArch(arch)) {
+    d.fn = plain ? a->plain : a->disasm;
+    d.order = a->order;
+    d.branchTo = a->branchTo;
+  }
+  return d;
+}
 
 std::string parseHex(const std::string& text, std::vector<uint8_t>* out) {
   out->clear();
@@ -95,7 +109,7 @@ int run(const std::vector<std::string>& args, Output& o) {
   flag::FlagSet fs("disasm", flag::ErrorHandling::ContinueOnError);
   fs.SetOutput([&o](std::string_view s) { o.err += s; });
   fs.Usage = [&o, &fs] {
-    o.err += usageText;
+    o.err += usageText();
     fs.PrintDefaults();
   };
   std::string* arch = fs.String("arch", "", "decode code of architecture `ARCH`");

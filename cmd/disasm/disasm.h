@@ -52,7 +52,7 @@ struct decoder {
   binary::ByteOrder order = binary::ByteOrder::LittleEndian;
   // branchTo tells whether the instruction insn at pc is a relative branch
   // to target; null when the printer names no other kind of address.
-  bool (*branchTo)(std::span<const uint8_t> insn, uint64_t pc, uint64_t target) = nullptr;
+  objfile::branchFunc branchTo = nullptr;
 };
 
 // findDecoder looks up an architecture name ("x86-16" included); fn is

@@ -36,6 +36,12 @@ void appendLine(std::string& s, uint64_t pc, std::span<const uint8_t> bytes, std
 // Symbols whose names only mark what kind of bytes follow ("$a", "$d").
 bool isMarker(const objfile::CodeSym& s) { return s.Name.empty() || s.Name[0] == '$'; }
 
+// What a line says of an instruction that its bytes do not complete.
+const std::string& truncated() {
+  static const std::string s = "? (" + asmcommon::ErrTruncated().message() + ")";
+  return s;
+}
+
 bool byAddr(const objfile::CodeSym* a, const objfile::CodeSym* b) { return a->Addr < b->Addr; }
 
 // lister lists one file's code sections.
@@ -191,7 +197,7 @@ bool listCode(const decoder& d, std::span<const uint8_t> code, uint64_t pc,
     if (n > limit - off) {
       // The bytes that are there are shown, but not as the instruction
       // they do not complete.
-      appendLine(o.out, at, rest.first(limit - off), r.text == "?" ? "?" : "? (truncated instruction)");
+      appendLine(o.out, at, rest.first(limit - off), r.text == "?" ? "?" : truncated());
       off = limit;
     } else {
       appendLine(o.out, at, rest.first(n), r.text);

@@ -16,7 +16,7 @@
 namespace armasm {
 
 const errors::Error ErrMode = errors::New("unsupported execution mode");
-const errors::Error ErrTruncated = errors::New("truncated instruction");
+const errors::Error ErrTruncated = asmcommon::ErrTruncated();
 const errors::Error ErrUnknown = errors::New("unknown instruction");
 
 namespace {

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "arch/arm/armasm/ops.h"
+#include "arch/asmcommon/asmcommon.h"
 #include "lib/errors/errors.h"
 #include "lib/io/io.h"
 
@@ -176,7 +177,7 @@ errors::Result<Inst> Decode(std::span<const uint8_t> src, Mode mode);
 
 // SymLookup finds the symbol holding an address: its name and start address,
 // or an empty name.
-using SymLookup = std::function<std::pair<std::string, uint64_t>(uint64_t addr)>;
+using SymLookup = asmcommon::SymLookup;
 
 // KaSyntax prints inst, found at address pc, in the toolchain's assembler
 // syntax. lookup names branch targets and literal values; text, which may

@@ -72,10 +72,7 @@ const instFormat* lookup(uint32_t w) {
   return index.find(w);
 }
 
-const errors::Error& errShort() {
-  static const errors::Error e = errors::New("truncated instruction");
-  return e;
-}
+const errors::Error& errShort() { return asmcommon::ErrTruncated(); }
 
 const errors::Error& errUnknown() {
   static const errors::Error e = errors::New("unknown instruction");

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "arch/asmcommon/asmcommon.h"
 #include "arch/ppc64/ppc64asm/op.h"
 #include "lib/binary/binary.h"
 #include "lib/errors/errors.h"
@@ -169,7 +170,7 @@ std::string String(const Inst& inst);
 
 // SymLookup maps an address to the name and start address of the symbol
 // holding it, or an empty name.
-using SymLookup = std::function<std::pair<std::string, uint64_t>(uint64_t addr)>;
+using SymLookup = asmcommon::SymLookup;
 
 // KaSyntax prints inst, found at address pc, in the toolchain's assembler
 // syntax, naming branch targets through symname (which may be empty).

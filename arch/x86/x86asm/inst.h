@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "arch/asmcommon/asmcommon.h"
 #include "arch/x86/x86asm/op.h"
 #include "lib/errors/errors.h"
 
@@ -218,7 +219,7 @@ errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode);
 
 // SymLookup maps an address to the name and start address of the symbol
 // holding it; an empty name means no symbol holds the address.
-using SymLookup = std::function<std::pair<std::string, uint64_t>(uint64_t addr)>;
+using SymLookup = asmcommon::SymLookup;
 
 // KaSyntax renders inst in the toolchain's assembler syntax: sources first,
 // destination last, addresses by symbol name where symname knows them. pc

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "arch/asmcommon/asmcommon.h"
 #include "lib/binary/binary.h"
 #include "lib/errors/errors.h"
 
@@ -17,7 +18,7 @@ namespace objfile {
 
 // lookupFunc maps an address to the name and start address of the symbol
 // holding it; an empty name means no symbol holds the address.
-using lookupFunc = std::function<std::pair<std::string, uint64_t>(uint64_t addr)>;
+using lookupFunc = asmcommon::SymLookup;
 
 struct DisasmResult {
   std::string text;
@@ -50,6 +51,31 @@ const std::map<std::string, binary::ByteOrder>& byteOrders();
 DisasmResult disasm_x86_16(std::span<const uint8_t> code, uint64_t pc, const lookupFunc& lookup,
                            binary::ByteOrder order);
 const std::map<std::string, disasmFunc>& plainDisasms();
+
+// branchFunc tells whether the instruction insn, at address pc, is a
+// relative branch to target.
+using branchFunc = bool (*)(std::span<const uint8_t> insn, uint64_t pc, uint64_t target);
+
+// archInfo is one architecture: the tables above and the listings beyond
+// them all come from one row each.
+struct archInfo {
+  const char* name;
+  binary::ByteOrder order;
+  disasmFunc disasm;    // the toolchain's assembler text; null without a decoder
+  disasmFunc plain;     // the decoder's plain text; null without a decoder
+  // Code listings name addresses in relocatable objects, where immediates
+  // are still to be relocated, only for instructions this accepts; null
+  // when the printers look up nothing but branch targets.
+  branchFunc branchTo;
+  bool tabled;          // an entry of disasms (with a decoder) and byteOrders
+};
+
+// architectures lists every row, the ones with decoders in the order a
+// usage text names them.
+std::span<const archInfo> architectures();
+
+// findArch returns the row named name, or null.
+const archInfo* findArch(std::string_view name);
 
 // textReader views a code buffer as data addressed by machine address.
 struct textReader {

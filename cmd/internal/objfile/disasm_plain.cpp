@@ -1,9 +1,9 @@
-// Decoders for code listings beyond the decoder table: the plain text of
-// every decoder, and 16-bit x86 code.
+// The decoders' plain text, and the assembler text of 16-bit x86 code:
+// for code listings beyond the decoder table.
 #include "arch/arm/armasm/inst.h"
 #include "arch/ppc64/ppc64asm/inst.h"
 #include "arch/x86/x86asm/inst.h"
-#include "cmd/internal/objfile/disasm.h"
+#include "cmd/internal/objfile/disasm_archs.h"
 
 namespace objfile {
 
@@ -14,6 +14,8 @@ DisasmResult plainX86(std::span<const uint8_t> code, int mode) {
   if (r.err || r.value.Len == 0 || r.value.Op == 0) return {"?", 1};
   return {x86asm::String(r.value), r.value.Len};
 }
+
+}  // namespace
 
 DisasmResult plain_x86_16(std::span<const uint8_t> code, uint64_t, const lookupFunc&,
                           binary::ByteOrder) {
@@ -44,19 +46,9 @@ DisasmResult plain_ppc64(std::span<const uint8_t> code, uint64_t, const lookupFu
   return {ppc64asm::String(r.value), r.value.Len};
 }
 
-}  // namespace
-
 DisasmResult disasm_x86_16(std::span<const uint8_t> code, uint64_t pc, const lookupFunc& lookup,
                            binary::ByteOrder) {
   return disasm_x86(code, pc, lookup, 16);
-}
-
-const std::map<std::string, disasmFunc>& plainDisasms() {
-  static const std::map<std::string, disasmFunc> m = {
-      {"386", plain_386},     {"amd64", plain_amd64},     {"arm", plain_arm},
-      {"ppc64", plain_ppc64}, {"ppc64le", plain_ppc64},   {"x86-16", plain_x86_16},
-  };
-  return m;
 }
 
 }  // namespace objfile

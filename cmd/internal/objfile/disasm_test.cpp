@@ -102,3 +102,42 @@ TEST(Disasm, ARM) {
 
 }  // namespace
 }  // namespace objfile
+
+namespace objfile {
+namespace {
+
+// Listings of relocatable objects name an address only when the
+// instruction branches to it, so the check must tell branches from
+// instructions whose immediates happen to look like targets.
+TEST(Disasm, BranchTo) {
+  struct {
+    const char* arch;
+    std::vector<uint8_t> insn;
+    uint64_t pc, target;
+    bool want;
+  } cases[] = {
+      {"amd64", {0xe8, 0xf3, 0xff, 0xff, 0xff}, 8, 0, true},   // CALL back to 0
+      {"amd64", {0xe8, 0xf3, 0xff, 0xff, 0xff}, 8, 1, false},
+      {"amd64", {0xeb, 0xfe}, 0x10, 0x10, true},               // JMP to itself
+      {"amd64", {0x83, 0xe7, 0x03}, 5, 3, false},              // ANDL $3, DI
+      {"amd64", {0x0f, 0x84, 0x10, 0x00, 0x00, 0x00}, 0, 0x16, true},
+      {"386", {0xb8, 0x20, 0x00, 0x00, 0x00}, 0x40, 0x20, false},  // MOVL $0x20, AX
+      {"arm", {0xfc, 0xff, 0xff, 0xeb}, 8, 0, true},           // BL back to 0
+      {"arm", {0xfc, 0xff, 0xff, 0xeb}, 8, 4, false},
+      {"arm", {0x00, 0x00, 0x9f, 0xe5}, 0, 8, false},          // LDR R0, [PC]
+      {"arm", {0xff, 0xff, 0xff, 0xfb}, 0, 6, true},           // BLX, half-word bit set
+      {"arm", {0xfc, 0xff, 0xff}, 8, 0, false},                // cut short
+  };
+  for (auto& c : cases) {
+    const archInfo* a = findArch(c.arch);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->branchTo, nullptr);
+    EXPECT_EQ(a->branchTo(c.insn, c.pc, c.target), c.want) << c.arch << " " << c.target;
+  }
+  // The PPC64 printers name branch targets only.
+  EXPECT_EQ(findArch("ppc64")->branchTo, nullptr);
+  EXPECT_EQ(findArch("mips"), nullptr);
+}
+
+}  // namespace
+}  // namespace objfile

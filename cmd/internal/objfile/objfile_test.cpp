@@ -217,3 +217,57 @@ TEST(Sizes, FromNextAddress) {
 
 }  // namespace
 }  // namespace objfile
+
+namespace objfile {
+namespace {
+
+// An adapter with code bytes and symbols only, as most formats are.
+class textOnly : public rawFile {
+ public:
+  errors::Result<::dwarf::Data> dwarf() override { return errors::New("none"); }
+  std::string kaarch() override { return "amd64"; }
+  errors::Result<uint64_t> loadAddress() override { return errUnknownLoadAddress; }
+  PclnResult pcln() override { return {}; }
+  errors::Result<std::vector<Sym>> symbols() override {
+    return std::vector<Sym>{
+        {.Name = "main", .Addr = 0x1000, .Size = 4, .Code = U'T'},
+        {.Name = "helper", .Addr = 0x1004, .Code = U't'},
+        {.Name = "end", .Addr = 0x1008, .Code = U'T'},   // just past the code
+        {.Name = "data", .Addr = 0x2000, .Code = U'D'},
+        {.Name = "ext", .Code = U'U'},
+        {.Name = "file.c", .Code = U'_'},
+    };
+  }
+  TextResult text() override { return {0x1000, std::vector<uint8_t>(8, 0x90), {}}; }
+};
+
+// The code listing of such an adapter is its code section and the symbols
+// that hold addresses, code marked as such.
+TEST(Objfile, DefaultCodeSections) {
+  textOnly f;
+  auto c = f.codeSections();
+  ASSERT_FALSE(c.err) << c.err.message();
+  ASSERT_EQ(c.value.Sections.size(), 1u);
+  EXPECT_EQ(c.value.Sections[0].Addr, 0x1000u);
+  EXPECT_EQ(c.value.Sections[0].Data.size(), 8u);
+  EXPECT_FALSE(c.value.Relocatable);
+  struct want {
+    std::string name;
+    bool code, global;
+    int section;
+  };
+  std::vector<want> got;
+  for (const CodeSym& s : c.value.Syms) got.push_back({s.Name, s.Code, s.Global, s.Section});
+  std::vector<want> expect = {{"main", true, true, 0}, {"helper", true, false, 0},
+                              {"end", false, true, -1}, {"data", false, true, -1}};
+  ASSERT_EQ(got.size(), expect.size());
+  for (size_t i = 0; i < got.size(); i++) {
+    EXPECT_EQ(got[i].name, expect[i].name);
+    EXPECT_EQ(got[i].code, expect[i].code) << got[i].name;
+    EXPECT_EQ(got[i].global, expect[i].global) << got[i].name;
+    EXPECT_EQ(got[i].section, expect[i].section) << got[i].name;
+  }
+}
+
+}  // namespace
+}  // namespace objfile

@@ -1,11 +1,7 @@
-// Telling relative branches from other instructions by their encoding, so
-// that in relocatable objects, where immediates and absolute addresses are
-// still to be relocated, only branch targets are named.
-#include "cmd/disasm/disasm.h"
+// Telling relative branches from other instructions by their encoding.
+#include "cmd/internal/objfile/disasm_archs.h"
 
-namespace disasm {
-
-namespace {
+namespace objfile {
 
 // An x86 relative branch keeps its displacement in the last 1, 2 or 4
 // bytes and counts it from the next instruction.
@@ -16,8 +12,8 @@ bool x86BranchTo(std::span<const uint8_t> insn, uint64_t pc, uint64_t target) {
     uint64_t v = 0;
     for (size_t i = 0; i < k; i++) v |= uint64_t(insn[n - k + i]) << (8 * i);
     uint64_t sign = uint64_t(1) << (8 * k - 1);
-    int64_t disp = int64_t((v ^ sign) - sign);
-    if (pc + n + uint64_t(disp) == target) return true;
+    uint64_t disp = (v ^ sign) - sign;
+    if (pc + n + disp == target) return true;
   }
   return false;
 }
@@ -34,18 +30,4 @@ bool armBranchTo(std::span<const uint8_t> insn, uint64_t pc, uint64_t target) {
   return uint64_t(uint32_t(pc) + 8 + off) == target;
 }
 
-}  // namespace
-
-decoder findDecoder(const std::string& arch, bool plain) {
-  decoder d;
-  const auto& table = plain ? objfile::plainDisasms() : objfile::disasms();
-  if (auto it = table.find(arch); it != table.end()) d.fn = it->second;
-  else if (arch == "x86-16") d.fn = objfile::disasm_x86_16;
-  if (auto it = objfile::byteOrders().find(arch); it != objfile::byteOrders().end())
-    d.order = it->second;
-  if (arch == "386" || arch == "amd64" || arch == "x86-16") d.branchTo = x86BranchTo;
-  if (arch == "arm") d.branchTo = armBranchTo;
-  return d;
-}
-
-}  // namespace disasm
+}  // namespace objfile
