@@ -4,10 +4,6 @@
 
 namespace objfile {
 
-errors::Result<std::unique_ptr<rawFile>> openMacho(io::File&) {
-  return errors::New("Mach-O files not supported");
-}
-
 errors::Result<std::unique_ptr<rawFile>> openPlan9(io::File&) {
   return errors::New("Plan 9 files not supported");
 }

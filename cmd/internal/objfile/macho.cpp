@@ -1,0 +1,113 @@
+// The Mach-O adapter: the symbol table carries no sizes, so each symbol
+// reaches to the next address; kind codes come from the segment and
+// section a symbol's n_sect names.
+#include "cmd/internal/objfile/macho.h"
+
+#include <memory>
+
+#include "cmd/internal/objfile/openers.h"
+#include "lib/macho/macho.h"
+
+namespace objfile {
+
+namespace {
+
+class fileReaderAt : public io::ReaderAt {
+ public:
+  explicit fileReaderAt(io::File& f) : f_(f) {}
+  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override { return f_.ReadAt(p, len, off); }
+
+ private:
+  io::File& f_;
+};
+
+char32_t machoCode(const macho::File& f, const macho::Symbol& s) {
+  if (s.Sect == 0) return U'U';
+  if (s.Sect > f.Sections().size()) return U'?';
+  const macho::Section& sec = f.Sections()[s.Sect - 1];
+  if (sec.Seg == "__TEXT" && sec.Name == "__text") return U'T';
+  if (sec.Seg == "__DATA" && (sec.Name == "__bss" || sec.Name == "__noptrbss")) return U'B';
+  if (sec.Seg == "__TEXT") return U'R';
+  if (sec.Seg == "__DATA") return U'D';
+  return U'?';
+}
+
+class machoFile : public rawFile {
+ public:
+  machoFile(std::unique_ptr<io::ReaderAt> r, std::unique_ptr<macho::File> f)
+      : r_(std::move(r)), macho_(std::move(f)) {}
+
+  errors::Result<std::vector<Sym>> symbols() override {
+    if (!macho_->HasSymtab()) return errors::New("missing symbol table");
+    auto table = macho_->Symbols();
+    if (table.err) return table.err;
+    std::vector<uint64_t> addrs;
+    for (const macho::Symbol& s : table.value)
+      if ((s.Type & macho::N_STAB) == 0) addrs.push_back(s.Value);
+    uint64s sizes(std::move(addrs));
+    std::vector<Sym> out;
+    for (macho::Symbol& s : table.value) {
+      if (s.Type & macho::N_STAB) continue;
+      Sym& sym = out.emplace_back();
+      sym.Name = std::move(s.Name);
+      sym.Addr = s.Value;
+      sym.Size = sizes.sizeAt(s.Value);
+      sym.Code = machoCode(*macho_, s);
+    }
+    return out;
+  }
+
+  PclnResult pcln() override {
+    PclnResult r;
+    if (const macho::Section* s = macho_->SectionByName("__text")) r.textStart = s->Addr;
+    for (auto [name, dst] : {std::pair{"__kasymtab", &r.symtab}, std::pair{"__kapclntab", &r.pclntab}}) {
+      const macho::Section* s = macho_->SectionByName(name);
+      if (!s) continue;
+      auto data = macho_->Data(*s);
+      if (data.err) return PclnResult{0, {}, {}, data.err};
+      *dst = std::move(data.value);
+    }
+    return r;
+  }
+
+  TextResult text() override {
+    const macho::Section* s = macho_->SectionByName("__text");
+    if (!s) return TextResult{0, {}, errors::New("text section not found")};
+    auto data = macho_->Data(*s);
+    return TextResult{s->Addr, std::move(data.value), data.err};
+  }
+
+  std::string kaarch() override {
+    switch (macho_->Header().Cpu) {
+      case macho::Cpu386: return "386";
+      case macho::CpuAmd64: return "amd64";
+      case macho::CpuArm: return "arm";
+      case macho::CpuPpc64: return "ppc64";
+    }
+    return "";
+  }
+
+  errors::Result<uint64_t> loadAddress() override { return errUnknownLoadAddress; }
+
+  errors::Result<::dwarf::Data> dwarf() override { return macho_->DWARF(); }
+
+ private:
+  std::unique_ptr<io::ReaderAt> r_;
+  std::unique_ptr<macho::File> macho_;
+};
+
+}  // namespace
+
+errors::Result<std::unique_ptr<rawFile>> newMachoFile(std::unique_ptr<io::ReaderAt> r, uint64_t size) {
+  auto parsed = macho::File::NewFile(*r, size);
+  if (parsed.err) return parsed.err;
+  return std::unique_ptr<rawFile>(new machoFile(std::move(r), std::move(parsed.value)));
+}
+
+errors::Result<std::unique_ptr<rawFile>> openMacho(io::File& f) {
+  auto size = f.Size();
+  if (size.err) return size.err;
+  return newMachoFile(std::make_unique<fileReaderAt>(f), static_cast<uint64_t>(size.value));
+}
+
+}  // namespace objfile
