@@ -206,7 +206,7 @@ errors::Result<std::vector<Symbol>> File::Symbols() const {
     if (strx >= str.size()) {
       if (strx == 0) continue;  // no string table, no name
       return formatError(symoff_ + i * entsize,
-                         fmt::Sprintf("symbol name index %u beyond string table of %zu bytes", strx, str.size()));
+                         fmt::Sprintf("symbol name index %u beyond string table of %u bytes", strx, strsize_));
     }
     const char* name = reinterpret_cast<const char*>(str.data() + strx);
     size_t len = boundedLength(name, str.size() - strx);
