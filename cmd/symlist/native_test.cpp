@@ -1,8 +1,10 @@
-// Listings of Windows programs and objects, sound and damaged.
+// Listings of Windows programs and of archives of native objects, sound
+// and damaged.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "lib/testutil/testutil.h"
 
@@ -67,6 +69,50 @@ TEST(PE, FailuresLeaveTheNextFileListed) {
                    "pe-lld-386.exe:\t  403004 D _zeroed\n");
   std::remove(cut.c_str());
   std::remove(bad.c_str());
+}
+
+TEST(NativeArchive, Listing) {
+  testutil::Result r = run("-size ar-elf-gnu.a ar-elf-bsd.a");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* file : {"ar-elf-gnu.a", "ar-elf-bsd.a"}) {
+    std::string p = std::string(file) + ":\t";
+    EXPECT_NE(r.out.find(p + "       0         30 T _start\n" +
+                         p + "       0          4 D counter\n" +
+                         p + "       0          0 _ ext.c\n" +
+                         p + "                  0 U external\n" +
+                         p + "       0          4 T external\n" +
+                         p + "       0          0 _ prog.c\n" +
+                         p + "       0         16 R table\n" +
+                         p + "       4          4 B zeroed\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST(NativeArchive, DamagedArchiveLeavesTheNextFileListed) {
+  std::string good = testutil::Slurp(kData + "/ar-coff.a");
+  ASSERT_GT(good.size(), 1000u);
+  std::string bad = testing::TempDir() + "symlist-ar-" + std::to_string(getpid()) + ".a";
+  testutil::Spit(bad, good.substr(0, good.size() - 100));  // the last member cut short
+  testutil::Result r = run("'" + bad + "' ar-coff.a", true);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("open " + bad + ": unrecognized object file\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("ar-coff.a:\t       e T main\n"), std::string::npos) << r.out;
+  std::remove(bad.c_str());
+}
+
+TEST(NativeArchive, SystemStaticLibrary) {
+  const std::string libz = "/usr/lib/x86_64-linux-gnu/libz.a";
+  if (testutil::Slurp(libz).empty()) {
+    if (std::getenv("CI")) FAIL() << libz << " missing (Debian package zlib1g-dev)";
+    GTEST_SKIP() << libz << " missing (Debian package zlib1g-dev)";
+  }
+  testutil::Result r = run(testutil::ShellQuote(libz));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" T deflate\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" T inflate\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cmd/internal/objfile/archive.h"
 #include "cmd/internal/objfile/openers.h"
 
 namespace objfile {
@@ -17,6 +18,10 @@ errors::Result<std::unique_ptr<File>> Open(const std::string& name) {
     auto raw = open(*r);
     if (!raw.err && raw.value) return std::make_unique<File>(std::move(r), std::move(raw.value));
   }
+  // Archives of native objects come last, so that no file any format
+  // opener takes is read as one.
+  if (auto raw = openNativeArchive(*r); !raw.err && raw.value)
+    return std::make_unique<File>(std::move(r), std::move(raw.value));
   r->Close();
   return errors::New("open " + name + ": unrecognized object file");
 }
