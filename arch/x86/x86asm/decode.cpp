@@ -394,7 +394,7 @@ engine buildEngine() {
   return e;
 }
 
-const engine& theEngine() {
+X86ASM_INLINE const engine& theEngine() {
   static const engine e = buildEngine();
   return e;
 }
@@ -1233,8 +1233,8 @@ constexpr std::array<bool, 256> legacyPrefix = makeLegacy();
 // the general engine decodes it.
 template <int mode>
 X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst& inst) {
-  static_assert(mode == 32 || mode == 64);
-  if (legacyPrefix[src[0]]) return false;
+  static_assert(mode == 16 || mode == 32 || mode == 64);
+  if (mode == 16 || legacyPrefix[src[0]]) return false;
   int pos = 0;
   uint8_t rex = 0;
   int combo = 0;  // 32-bit code
@@ -1568,6 +1568,46 @@ errors::Result<Inst> decodeGeneral(std::span<const uint8_t> src, int mode) {
     decodeGeneral(theEngine(), src.data(), n, mode, r);
   }
   return r;
+}
+
+namespace {
+
+// Empties a record for the quick path: it fills every field but the prefix
+// slots after the first and the operand slots after the last it sets.
+X86ASM_INLINE void clear(Inst& inst) {
+  inst.Prefix.fill(Prefix{});
+  for (Arg& a : inst.Args) a = Arg{};
+}
+
+template <int mode>
+X86ASM_NOINLINE size_t decodeRun(const engine& e, const uint8_t* p, size_t left, Inst* out, size_t max) {
+  size_t k = 0;
+  for (; k < max && left > 0; k++) {
+    Inst& inst = out[k];
+    clear(inst);
+    int n = left > maxInstLen ? maxInstLen : static_cast<int>(left);
+    if (!quickDecode<mode>(e, p, n, inst)) {
+      errors::Result<Inst> r;
+      decodeGeneral(e, p, n, mode, r);
+      inst = r.value;
+    }
+    size_t step = inst.Op != 0 && inst.Len > 0 ? static_cast<size_t>(inst.Len) : 1;
+    p += step;
+    left -= step;
+  }
+  return k;
+}
+
+}  // namespace
+
+size_t DecodeRun(std::span<const uint8_t> src, int mode, std::span<Inst> out) {
+  const engine& e = theEngine();
+  switch (mode) {
+    case 16: return decodeRun<16>(e, src.data(), src.size(), out.data(), out.size());
+    case 32: return decodeRun<32>(e, src.data(), src.size(), out.data(), out.size());
+    case 64: return decodeRun<64>(e, src.data(), src.size(), out.data(), out.size());
+  }
+  return 0;
 }
 
 errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode) {

@@ -342,6 +342,35 @@ TEST(Decode, CutShort) {
 
 // Decoding keeps no state between calls: threads decoding at once get what
 // one thread gets alone.
+// A run of records is what Decode gives one instruction at a time, stepping
+// as a listing does; runs of a few records cross many batch boundaries.
+TEST(Decode, Run) {
+  std::mt19937 rng(99);
+  bytes b(1 << 14);
+  for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
+  for (int mode : {16, 32, 64}) {
+    std::span<const uint8_t> rest(b);
+    std::vector<Inst> out(7);
+    size_t checked = 0;
+    while (!rest.empty()) {
+      size_t n = DecodeRun(rest, mode, out);
+      ASSERT_GT(n, 0u);
+      for (size_t i = 0; i < n; i++) {
+        errors::Result<Inst> want = Decode(rest, mode);
+        ASSERT_TRUE(out[i] == want.value) << "mode " << mode << " at " << b.size() - rest.size();
+        EXPECT_EQ(out[i].Op == 0, want.err || want.value.Op == 0);
+        rest = rest.subspan(out[i].Op != 0 ? static_cast<size_t>(out[i].Len) : 1);
+        checked++;
+      }
+    }
+    EXPECT_GT(checked, b.size() / 8);
+  }
+  std::vector<Inst> out(4);
+  EXPECT_EQ(DecodeRun(b, 8, out), 0u);
+  EXPECT_EQ(DecodeRun(std::span<const uint8_t>(), 64, out), 0u);
+  EXPECT_EQ(DecodeRun(b, 64, std::span<Inst>()), 0u);
+}
+
 TEST(Decode, Concurrent) {
   std::mt19937 rng(7);
   bytes code(1 << 14);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -103,37 +104,38 @@ struct Imm {
 };
 
 // Arg is one operand: a Reg, Mem, Rel or Imm, or empty, which ends an
-// operand list. A small tagged value: an empty one leaves its storage
-// unset, so the four operand slots of every decoded instruction cost only
-// their tags to prepare.
+// operand list. A small tagged value of 16 bytes, the tag kept in a spare
+// byte of the Mem layout: an empty one leaves the rest of its storage unset,
+// so the four operand slots of every decoded instruction cost only their
+// tags to prepare.
 class Arg {
  public:
   enum class Kind : uint8_t { None, Reg, Mem, Rel, Imm };
 
-  Arg() = default;
-  Arg(x86asm::Reg r) : kind_(Kind::Reg) {  // NOLINT: an operand is any of these
+  Arg() { raw_[kindAt] = static_cast<unsigned char>(Kind::None); }
+  Arg(x86asm::Reg r) {  // NOLINT: an operand is any of these
     x86asm::Mem m;
     m.Base = r;
-    set(m);
+    set(m, Kind::Reg);
   }
-  Arg(const x86asm::Mem& m) : kind_(Kind::Mem) { set(m); }  // NOLINT
-  Arg(x86asm::Rel r) : kind_(Kind::Rel) {                   // NOLINT
+  Arg(const x86asm::Mem& m) { set(m, Kind::Mem); }  // NOLINT
+  Arg(x86asm::Rel r) {                               // NOLINT
     x86asm::Mem m;
     m.Disp = r.Off;
-    set(m);
+    set(m, Kind::Rel);
   }
-  Arg(x86asm::Imm i) : kind_(Kind::Imm) {  // NOLINT
+  Arg(x86asm::Imm i) {  // NOLINT
     x86asm::Mem m;
     m.Disp = i.Val;
-    set(m);
+    set(m, Kind::Imm);
   }
 
-  Kind kind() const { return kind_; }
-  bool empty() const { return kind_ == Kind::None; }
-  bool isReg() const { return kind_ == Kind::Reg; }
-  bool isMem() const { return kind_ == Kind::Mem; }
-  bool isRel() const { return kind_ == Kind::Rel; }
-  bool isImm() const { return kind_ == Kind::Imm; }
+  Kind kind() const { return static_cast<Kind>(raw_[kindAt]); }
+  bool empty() const { return kind() == Kind::None; }
+  bool isReg() const { return kind() == Kind::Reg; }
+  bool isMem() const { return kind() == Kind::Mem; }
+  bool isRel() const { return kind() == Kind::Rel; }
+  bool isImm() const { return kind() == Kind::Imm; }
 
   // The operand of the named kind; only meaningful when it is of that kind.
   x86asm::Reg reg() const { return get().Base; }
@@ -142,8 +144,8 @@ class Arg {
   x86asm::Imm imm() const { return x86asm::Imm{get().Disp}; }
 
   friend bool operator==(const Arg& a, const Arg& b) {
-    if (a.kind_ != b.kind_) return false;
-    switch (a.kind_) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
       case Kind::None: return true;
       case Kind::Reg: return a.reg() == b.reg();
       case Kind::Mem: return a.get() == b.get();
@@ -152,17 +154,23 @@ class Arg {
   }
 
  private:
-  void set(const x86asm::Mem& m) { std::memcpy(raw_, &m, sizeof m); }
+  // The byte of Mem's layout between Index and the aligned Disp.
+  static constexpr size_t kindAt = 4;
+
+  void set(const x86asm::Mem& m, Kind k) {
+    std::memcpy(raw_, &m, sizeof m);
+    raw_[kindAt] = static_cast<unsigned char>(k);
+  }
   x86asm::Mem get() const {
     x86asm::Mem m;
     std::memcpy(&m, raw_, sizeof m);
     return m;
   }
 
-  Kind kind_ = Kind::None;
   // A register is kept as the base, Rel and Imm values as the displacement.
   alignas(8) unsigned char raw_[sizeof(x86asm::Mem)];
 };
+static_assert(offsetof(Mem, Index) < 4 && offsetof(Mem, Disp) == 8 && sizeof(Arg) == 16);
 static_assert(std::is_trivially_copyable_v<Mem>);
 
 inline bool Empty(const Arg& a) { return a.empty(); }
@@ -217,6 +225,14 @@ extern const errors::Error errInternal;
 // Len 1, Op 0 and no error.
 errors::Result<Inst> Decode(std::span<const uint8_t> src, int mode);
 
+// DecodeRun decodes the instructions at the front of src one after another
+// into out, as many as fit, and returns how many records it filled. Each
+// record is what Decode returns for the bytes at its place, an error
+// showing as Op 0; the next record starts Len bytes further, or one byte
+// further after a record with Op 0, as a listing goes on past a byte it
+// cannot decode. An invalid mode fills none.
+size_t DecodeRun(std::span<const uint8_t> src, int mode, std::span<Inst> out);
+
 // SymLookup maps an address to the name and start address of the symbol
 // holding it; an empty name means no symbol holds the address.
 using SymLookup = asmcommon::SymLookup;
@@ -225,6 +241,10 @@ using SymLookup = asmcommon::SymLookup;
 // destination last, addresses by symbol name where symname knows them. pc
 // is the instruction's address, or 0 when unknown; symname may be empty.
 std::string KaSyntax(const Inst& inst, uint64_t pc, const SymLookup& symname);
+
+// AppendKaSyntax appends the same text to s, so that a listing can gather
+// its lines in one buffer instead of making a string per instruction.
+void AppendKaSyntax(std::string& s, const Inst& inst, uint64_t pc, const SymLookup& symname);
 
 // The text of one operand of inst in that syntax.
 std::string plan9Arg(const Inst& inst, uint64_t pc, const SymLookup& symname, const Arg& arg);

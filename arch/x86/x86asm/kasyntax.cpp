@@ -140,8 +140,11 @@ std::string plan9Arg(const Inst& inst, uint64_t pc, const SymLookup& symname, co
 
 std::string KaSyntax(const Inst& inst, uint64_t pc, const SymLookup& symname) {
   std::string s;
-  s.reserve(48);
+  AppendKaSyntax(s, inst, pc, symname);
+  return s;
+}
 
+void AppendKaSyntax(std::string& s, const Inst& inst, uint64_t pc, const SymLookup& symname) {
   // Only the last prefix before the REX byte is shown.
   Prefix last{};
   for (Prefix p : inst.Prefix) {
@@ -185,7 +188,6 @@ std::string KaSyntax(const Inst& inst, uint64_t pc, const SymLookup& symname) {
     appendArg(s, inst, pc, symname, inst.Args[i]);
     sep = ", ";
   }
-  return s;
 }
 
 }  // namespace x86asm
