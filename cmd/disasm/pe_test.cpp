@@ -72,5 +72,15 @@ TEST(DisasmPE, SymbolListingMatchesRawBytes) {
   }
 }
 
+TEST(DisasmPE, AbsoluteSymbolsNameNoAddress) {
+  // The linker's absolute symbols (versions, sizes) are values, not places:
+  // an immediate 4 stays a number.
+  Output o;
+  ASSERT_EQ(run({kData + "pe-amd64.exe"}, o), 0) << o.err;
+  EXPECT_NE(o.out.find("\tMOVL $0x4, CX\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("__major_os_version__"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("TEXT main(SB)\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace disasm

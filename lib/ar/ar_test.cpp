@@ -43,6 +43,7 @@ TEST(Members, BothLongNameConventions) {
       {"ar-elf-gnu.a", "\x7f" "ELF", {"prog.o", "a_member_with_a_long_name.o"}},
       {"ar-elf-bsd.a", "\x7f" "ELF", {"prog.o", "a_member_with_a_long_name.o"}},
       {"ar-coff.a", "\x64\x86", {"pe-prog.obj", "a_member_with_a_long_name.obj"}},
+      {"ar-macho.a", "\xcf\xfa\xed\xfe", {"prog-macho.o", "a_member_with_a_long_name-macho.o"}},
   };
   for (const auto& c : cases) {
     std::string data = readFixture(c.file);
@@ -121,7 +122,7 @@ TEST(Members, SharedLongNamesCannotMultiplyMemory) {
 }
 
 TEST(Members, EveryTruncationIsHandled) {
-  for (const char* name : {"ar-elf-gnu.a", "ar-elf-bsd.a", "ar-coff.a"}) {
+  for (const char* name : {"ar-elf-gnu.a", "ar-elf-bsd.a", "ar-coff.a", "ar-macho.a"}) {
     std::string full = readFixture(name);
     for (size_t len = 0; len < full.size(); len++) {
       std::string cut = full.substr(0, len);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmd/internal/objfile/elf.h"
+#include "cmd/internal/objfile/macho.h"
 #include "cmd/internal/objfile/pe.h"
 #include "lib/ar/ar.h"
 #include "lib/elf/elf.h"
@@ -21,7 +22,7 @@ namespace {
 using memberOpener = errors::Result<std::unique_ptr<rawFile>> (*)(std::unique_ptr<io::ReaderAt> r, uint64_t size);
 
 // The readers a member is offered to, in this order.
-constexpr memberOpener memberOpeners[] = {newElfFile, newCOFFFile};
+constexpr memberOpener memberOpeners[] = {newElfFile, newMachoFile, newCOFFFile};
 
 struct member {
   std::string name;

@@ -134,11 +134,23 @@ TEST(NativeArchive, ListsEveryMember) {
   }
   EXPECT_EQ(externals, 1);
   EXPECT_EQ(coff.value->KAARCH(), "amd64");  // from the start-up symbol of one member
+
+  // Mach-O members, of two architectures: the first one that tells its
+  // architecture answers.
+  auto macho = Open(fixture("ar-macho.a"));
+  ASSERT_FALSE(macho.err) << macho.err.message();
+  EXPECT_EQ(macho.value->KAARCH(), "amd64");
+  auto msyms = macho.value->Symbols();
+  ASSERT_FALSE(msyms.err) << msyms.err.message();
+  std::multiset<std::string> mnames;
+  for (const Sym& s : msyms.value) mnames.insert(s.Name);
+  EXPECT_EQ(mnames, (std::multiset<std::string>{"__start", "_counter", "_external", "_external", "_table",
+                                                "_zeroed", "ltmp0"}));
 }
 
 TEST(NativeArchive, AgreesWithLlvmNm) {
   if (!haveNm()) GTEST_SKIP() << "llvm-nm not found (Debian package llvm)";
-  for (const char* name : {"ar-elf-gnu.a", "ar-elf-bsd.a", "ar-coff.a"}) compareWithNm(fixture(name));
+  for (const char* name : {"ar-elf-gnu.a", "ar-elf-bsd.a", "ar-coff.a", "ar-macho.a"}) compareWithNm(fixture(name));
 }
 
 TEST(NativeArchive, SystemStaticLibrary) {
@@ -206,7 +218,7 @@ TEST(NativeArchive, OnlyAfterEveryFormatDeclines) {
 }
 
 TEST(NativeArchive, EveryTruncationAndCorruptionEndsCleanly) {
-  for (const char* name : {"ar-coff.a", "ar-elf-bsd.a"}) {
+  for (const char* name : {"ar-coff.a", "ar-elf-bsd.a", "ar-macho.a"}) {
     std::string full = slurp(fixture(name));
     for (size_t len = 0; len < full.size(); len++) {
       auto syms = listBytes(full.substr(0, len));

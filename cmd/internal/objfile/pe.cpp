@@ -13,6 +13,9 @@ namespace {
 
 const errors::Error errNotRecognized = errors::New("pe file format not recognized");
 
+// Storage classes of symbols visible outside their object.
+constexpr uint8_t kClassExternal = 2, kClassWeakExternal = 105;
+
 // peCode classifies a symbol defined in section s.
 char32_t peCode(const pe::Section& s) {
   uint32_t ch = s.Characteristics;
@@ -24,7 +27,8 @@ char32_t peCode(const pe::Section& s) {
 
 class peFile : public rawFile {
  public:
-  peFile(std::unique_ptr<io::ReaderAt> r, std::unique_ptr<pe::File> f) : r_(std::move(r)), pe_(std::move(f)) {}
+  peFile(std::unique_ptr<io::ReaderAt> r, std::unique_ptr<pe::File> f, uint64_t size)
+      : r_(std::move(r)), pe_(std::move(f)), size_(size) {}
 
   uint64_t imageBase() const { return pe_->Optional() ? pe_->Optional()->ImageBase : 0; }
 
@@ -78,6 +82,48 @@ class peFile : public rawFile {
     return r;
   }
 
+  // Every code section, and the symbols that name an address in a
+  // section: not the undefined, absolute and debugging ones, nor the
+  // section symbols that only repeat their section's name.
+  errors::Result<CodeListing> codeSections() override {
+    CodeListing c;
+    c.Relocatable = !pe_->Optional();
+    uint64_t base = imageBase();
+    const auto& sections = pe_->Sections();
+    std::vector<int> sectionOf(sections.size(), -1);
+    uint64_t total = 0;
+    for (size_t i = 0; i < sections.size(); i++) {
+      if ((sections[i].Characteristics & pe::IMAGE_SCN_CNT_CODE) == 0) continue;
+      auto data = pe_->Data(sections[i]);
+      if (data.err) return data.err;
+      // Sections of a sound file do not share bytes; many that do must not
+      // multiply what is held.
+      total += data.value.size();
+      if (total > size_) return errors::New("bad PE file: code sections overlap");
+      sectionOf[i] = int(c.Sections.size());
+      c.Sections.push_back(CodeSection{sections[i].Name, base + sections[i].VirtualAddress, std::move(data.value)});
+    }
+    const auto& records = pe_->Symbols();
+    if (records.err) return records.err;
+    for (const pe::Symbol& rec : records.value) {
+      if (rec.SectionNumber <= 0 || rec.Name.empty()) continue;
+      if (size_t(rec.SectionNumber) > sections.size()) return errors::New("invalid section number in symbol table");
+      size_t n = size_t(rec.SectionNumber) - 1;
+      if (rec.Name == sections[n].Name) continue;
+      CodeSym cs{rec.Name, base + sections[n].VirtualAddress + rec.Value, 0, false,
+                 rec.StorageClass == kClassExternal || rec.StorageClass == kClassWeakExternal, sectionOf[n]};
+      // A symbol outside its section's bytes, or past the top of the
+      // address space, names nothing there.
+      if (cs.Section >= 0) {
+        const CodeSection& code = c.Sections[size_t(cs.Section)];
+        if (rec.Value >= code.Data.size() || cs.Addr < code.Addr) cs.Section = -1;
+      }
+      cs.Code = cs.Section >= 0;
+      c.Syms.push_back(std::move(cs));
+    }
+    return c;
+  }
+
   TextResult text() override {
     if (!pe_->Optional()) return TextResult{0, {}, errNotRecognized};
     const pe::Section* s = pe_->SectionByName(".text");
@@ -99,6 +145,7 @@ class peFile : public rawFile {
  private:
   std::unique_ptr<io::ReaderAt> r_;
   std::unique_ptr<pe::File> pe_;
+  uint64_t size_;
 };
 
 bool knownObjectMachine(uint16_t m) {
@@ -159,7 +206,7 @@ errors::Result<std::unique_ptr<rawFile>> newPEFile(std::unique_ptr<io::ReaderAt>
   auto parsed = pe::File::NewFile(*r, size);
   if (parsed.err) return parsed.err;
   if (!parsed.value->Optional()) return errors::New("unrecognized PE format");
-  return std::unique_ptr<rawFile>(new peFile(std::move(r), std::move(parsed.value)));
+  return std::unique_ptr<rawFile>(new peFile(std::move(r), std::move(parsed.value), size));
 }
 
 errors::Result<std::unique_ptr<rawFile>> newCOFFFile(std::unique_ptr<io::ReaderAt> r, uint64_t size) {
@@ -168,7 +215,7 @@ errors::Result<std::unique_ptr<rawFile>> newCOFFFile(std::unique_ptr<io::ReaderA
   const pe::File& f = *parsed.value;
   if (f.IsImage() || f.Optional() || !knownObjectMachine(f.Header().Machine))
     return errors::New("not a COFF object");
-  return std::unique_ptr<rawFile>(new peFile(std::move(r), std::move(parsed.value)));
+  return std::unique_ptr<rawFile>(new peFile(std::move(r), std::move(parsed.value), size));
 }
 
 errors::Result<std::unique_ptr<rawFile>> openPE(io::File& f) {

@@ -262,6 +262,69 @@ TEST(PEAdapter, WhichFilesEachEntryTakes) {
   EXPECT_EQ(char(by["counter"].Code), 'D');
 }
 
+TEST(PEAdapter, CodeListing) {
+  auto data = readFixture("pe-edge.exe");
+  auto f = adapt(data);
+  ASSERT_FALSE(f.err);
+  auto c = f.value->codeSections();
+  ASSERT_FALSE(c.err) << c.err.message();
+  const uint64_t base = 0x123400000000;
+  EXPECT_FALSE(c.value.Relocatable);
+  ASSERT_EQ(c.value.Sections.size(), 1u);
+  EXPECT_EQ(c.value.Sections[0].Name, ".text");
+  EXPECT_EQ(c.value.Sections[0].Addr, base + 0x1000);
+  EXPECT_EQ(c.value.Sections[0].Data.size(), 8u);
+  // Absolute, undefined and debugging symbols and the section symbol name
+  // no address; of the rest only those in the code section start code.
+  struct Want {
+    std::string name;
+    uint64_t addr;
+    bool code, global;
+  } want[] = {
+      {"start", base + 0x1000, true, true},
+      {"_rt0_amd64_windows", base + 0x1002, true, true},
+      {"_rt0_386_windows", base + 0x1002, true, false},
+      {"last_code", base + 0x1006, true, true},
+      {"runtime.symtab", base + 0x2000, false, true},
+      {"runtime.esymtab", base + 0x2004, false, true},
+      {"pclntab", base + 0x2004, false, true},
+      {"epclntab", base + 0x200c, false, true},
+      {"counter", base + 0x3000, false, true},
+      {"zeroed", base + 0x4008, false, true},
+      {"in_an_odd_section", base + 0x5001, false, true},
+  };
+  ASSERT_EQ(c.value.Syms.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); i++) {
+    const CodeSym& s = c.value.Syms[i];
+    EXPECT_EQ(s.Name, want[i].name);
+    EXPECT_EQ(s.Addr, want[i].addr) << s.Name;
+    EXPECT_EQ(s.Code, want[i].code) << s.Name;
+    EXPECT_EQ(s.Section, want[i].code ? 0 : -1) << s.Name;
+    EXPECT_EQ(s.Global, want[i].global) << s.Name;
+  }
+}
+
+TEST(PEAdapter, OverlappingCodeSectionsAreRefused) {
+  // Every section made a code section over the same 2000 bytes: holding
+  // them all would take several times the file's size.
+  edgeFile e;
+  const auto le = binary::ByteOrder::LittleEndian;
+  size_t fh = binary::Uint32(&e.data[0x3c], le) + 4;
+  size_t table = fh + 20 + binary::Uint16(&e.data[fh + 16], le);
+  for (size_t i = 0; i < 5; i++) {
+    uint8_t* sh = &e.data[table + 40 * i];
+    binary::PutUint32(sh + 8, 0, le);         // VirtualSize
+    binary::PutUint32(sh + 16, 2000, le);     // SizeOfRawData
+    binary::PutUint32(sh + 20, 0x400, le);    // PointerToRawData
+    binary::PutUint32(sh + 36, pe::IMAGE_SCN_CNT_CODE, le);
+  }
+  auto f = adapt(e.data);
+  ASSERT_FALSE(f.err) << f.err.message();
+  auto c = f.value->codeSections();
+  ASSERT_TRUE(c.err);
+  EXPECT_EQ(c.err.message(), "bad PE file: code sections overlap");
+}
+
 TEST(PEAdapter, DebuggingData) {
   auto data = readFixture("pe-amd64.exe");
   auto d = adapt(data).value->dwarf();
