@@ -1,0 +1,145 @@
+// The Plan 9 adapter: symbol tables carry a type letter per entry, so the
+// adapter keeps the code, data and bss symbols with their own letters and
+// gives each the distance to the next kept address as its size. The line
+// tables lie in the text section between pairs of marker symbols.
+#include "cmd/internal/objfile/plan9.h"
+
+#include <array>
+
+#include "cmd/internal/objfile/openers.h"
+#include "lib/fmt/fmt.h"
+
+namespace objfile {
+
+const std::map<char, bool> validSymType = {
+    {'T', true}, {'t', true}, {'D', true}, {'d', true}, {'B', true}, {'b', true},
+};
+
+namespace {
+
+class fileReaderAt : public io::ReaderAt {
+ public:
+  explicit fileReaderAt(io::File& f) : f_(f) {}
+  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override { return f_.ReadAt(p, len, off); }
+
+ private:
+  io::File& f_;
+};
+
+bool kept(char type) {
+  auto it = validSymType.find(type);
+  return it != validSymType.end() && it->second;
+}
+
+uint64_t textStart(const plan9obj::File& f) { return f.Header().LoadAddress + f.Header().HdrSize; }
+
+class plan9File : public rawFile {
+ public:
+  plan9File(std::unique_ptr<io::ReaderAt> r, std::unique_ptr<plan9obj::File> f)
+      : r_(std::move(r)), plan9_(std::move(f)) {}
+
+  errors::Result<std::vector<Sym>> symbols() override {
+    auto table = plan9_->Symbols();
+    if (table.err) return table.err;
+    std::vector<uint64_t> addrs;
+    for (const plan9obj::Sym& s : table.value)
+      if (kept(s.Type)) addrs.push_back(s.Value);
+    uint64s sizes(std::move(addrs));
+    std::vector<Sym> out;
+    for (plan9obj::Sym& s : table.value) {
+      if (!kept(s.Type)) continue;
+      Sym& sym = out.emplace_back();
+      sym.Name = std::move(s.Name);
+      sym.Addr = s.Value;
+      sym.Size = sizes.sizeAt(s.Value);
+      sym.Code = static_cast<unsigned char>(s.Type);
+    }
+    return out;
+  }
+
+  PclnResult pcln() override {
+    PclnResult r;
+    r.textStart = textStart(*plan9_);
+    for (auto [dst, names] : {std::pair{&r.pclntab, std::array<const char*, 4>{"runtime.pclntab", "runtime.epclntab",
+                                                                               "pclntab", "epclntab"}},
+                              std::pair{&r.symtab, std::array<const char*, 4>{"runtime.symtab", "runtime.esymtab",
+                                                                              "symtab", "esymtab"}}}) {
+      auto table = loadPlan9Table(*plan9_, names[0], names[1]);
+      if (table.err) {
+        auto second = loadPlan9Table(*plan9_, names[2], names[3]);
+        if (second.err) return PclnResult{0, {}, {}, table.err};
+        table = std::move(second);
+      }
+      *dst = std::move(table.value);
+    }
+    return r;
+  }
+
+  TextResult text() override {
+    const plan9obj::Section* s = plan9_->SectionByName("text");
+    if (!s) return TextResult{0, {}, errors::New("text section not found")};
+    auto data = plan9_->Data(*s);
+    return TextResult{textStart(*plan9_), std::move(data.value), data.err};
+  }
+
+  std::string kaarch() override {
+    switch (plan9_->Header().Magic) {
+      case plan9obj::Magic386: return "386";
+      case plan9obj::MagicAMD64: return "amd64";
+      case plan9obj::MagicARM: return "arm";
+    }
+    return "";
+  }
+
+  errors::Result<uint64_t> loadAddress() override { return errUnknownLoadAddress; }
+
+  errors::Result<::dwarf::Data> dwarf() override { return errors::New("no DWARF data in Plan 9 file"); }
+
+ private:
+  std::unique_ptr<io::ReaderAt> r_;
+  std::unique_ptr<plan9obj::File> plan9_;
+};
+
+}  // namespace
+
+errors::Result<plan9obj::Sym> findPlan9Symbol(const plan9obj::File& f, const std::string& name) {
+  auto table = f.Symbols();
+  if (table.err) return table.err;
+  for (plan9obj::Sym& s : table.value)
+    if (s.Name == name) return std::move(s);
+  return errors::New(fmt::Sprintf("no %s symbol found", name.c_str()));
+}
+
+errors::Result<std::vector<uint8_t>> loadPlan9Table(const plan9obj::File& f, const std::string& sname,
+                                                    const std::string& ename) {
+  auto start = findPlan9Symbol(f, sname);
+  if (start.err) return start.err;
+  auto end = findPlan9Symbol(f, ename);
+  if (end.err) return end.err;
+  const plan9obj::Section* text = f.SectionByName("text");
+  if (!text) return errors::New("text section not found");
+  auto data = f.Data(*text);
+  if (data.err) return data.err;
+  // The markers must cut a range out of the text section's bytes.
+  uint64_t base = textStart(f), lo = start.value.Value, hi = end.value.Value;
+  if (lo < base || lo - base > data.value.size())
+    return errors::New(fmt::Sprintf("%s symbol outside the text section", sname.c_str()));
+  if (hi < base || hi - base > data.value.size())
+    return errors::New(fmt::Sprintf("%s symbol outside the text section", ename.c_str()));
+  if (hi < lo) return errors::New(fmt::Sprintf("%s symbol below %s symbol", ename.c_str(), sname.c_str()));
+  return std::vector<uint8_t>(data.value.begin() + (lo - base), data.value.begin() + (hi - base));
+}
+
+errors::Result<std::unique_ptr<rawFile>> newPlan9File(std::unique_ptr<io::ReaderAt> r, uint64_t size) {
+  auto parsed = plan9obj::File::NewFile(*r, size);
+  if (parsed.err) return parsed.err;
+  return std::unique_ptr<rawFile>(new plan9File(std::move(r), std::move(parsed.value)));
+}
+
+errors::Result<std::unique_ptr<rawFile>> openPlan9(io::File& f) {
+  auto size = f.Size();
+  if (size.err) return size.err;
+  return newPlan9File(std::make_unique<fileReaderAt>(f), static_cast<uint64_t>(size.value));
+}
+
+}  // namespace objfile
