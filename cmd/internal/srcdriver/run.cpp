@@ -52,7 +52,7 @@ struct job {
 class runner {
  public:
   runner(const Process& process, int workers)
-      : process_(process), window_(static_cast<size_t>(std::max(16, 4 * workers))) {
+      : process_(process), window_(static_cast<size_t>(std::max(64, 16 * workers))) {
     // Workers the system will not start are done without; with none at
     // all the files are processed in this thread.
     try {
@@ -103,13 +103,15 @@ class runner {
 
  private:
   void push(std::unique_ptr<job> j, bool queue) {
+    bool wake = false;
     {
       std::lock_guard<std::mutex> l(mu_);
       if (!j->key.empty()) keys_[j->key]++;
       if (queue) todo_.push_back(j.get());
       pending_.push_back(std::move(j));
+      wake = queue && idle_ > 0;
     }
-    if (queue) ready_.notify_one();
+    if (wake) ready_.notify_one();
     while (pendingCount() >= window_) showHead(true);
     while (showHead(false)) {
     }
@@ -134,7 +136,9 @@ class runner {
       if (pending_.empty()) return false;
       if (!pending_.front()->done) {
         if (!wait) return false;
+        waiting_ = true;
         done_.wait(l, [this] { return pending_.front()->done; });
+        waiting_ = false;
       }
       j = std::move(pending_.front());
       pending_.pop_front();
@@ -153,17 +157,21 @@ class runner {
       job* j = nullptr;
       {
         std::unique_lock<std::mutex> l(mu_);
+        idle_++;
         ready_.wait(l, [this] { return closing_ || !todo_.empty(); });
+        idle_--;
         if (todo_.empty()) return;
         j = todo_.front();
         todo_.pop_front();
       }
       runJob(*j);
+      bool wake = false;
       {
         std::lock_guard<std::mutex> l(mu_);
         j->done = true;
+        wake = waiting_ && j == pending_.front().get();
       }
-      done_.notify_all();
+      if (wake) done_.notify_one();
     }
   }
 
@@ -185,6 +193,8 @@ class runner {
   std::deque<std::unique_ptr<job>> pending_;
   std::unordered_map<std::string, int> keys_;
   bool closing_ = false;
+  int idle_ = 0;          // workers waiting for a file
+  bool waiting_ = false;  // the oldest pending file is waited for
   bool ok_ = true;
   std::vector<std::thread> threads_;
 };
