@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "lib/utf8/utf8.h"
+
 namespace fmt {
 
 std::string Vsprintf(const char* format, va_list args) {
@@ -23,51 +25,7 @@ std::string Sprintf(const char* format, ...) {
   return out;
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
-size_t utf8Len(std::string_view s, size_t i, unsigned* rune) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n;
-  unsigned r;
-  if (c < 0x80) { *rune = c; return 1; }
-  if (c >= 0xC2 && c <= 0xDF) { n = 2; r = c & 0x1F; }
-  else if (c >= 0xE0 && c <= 0xEF) { n = 3; r = c & 0x0F; }
-  else if (c >= 0xF0 && c <= 0xF4) { n = 4; r = c & 0x07; }
-  else return 0;
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; k++) {
-    unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return 0;
-    r = (r << 6) | (d & 0x3F);
-  }
-  if ((n == 3 && r < 0x800) || (n == 4 && (r < 0x10000 || r > 0x10FFFF)) ||
-      (r >= 0xD800 && r <= 0xDFFF))
-    return 0;
-  *rune = r;
-  return n;
-}
-
-}  // namespace
-
-bool IsPrint(char32_t r) {
-  if (r < 0x80) return r >= 0x20 && r != 0x7F;
-  // Ranges of controls, format characters, separators and spaces, private
-  // use and surrogates, in ascending order.
-  static const char32_t unprintable[][2] = {
-      {0x80, 0xA0},       {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},
-      {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x8E2, 0x8E2},     {0x1680, 0x1680},
-      {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x206F},
-      {0x3000, 0x3000},   {0xD800, 0xF8FF},   {0xFEFF, 0xFEFF},   {0xFFF0, 0xFFFB},
-      {0x110BD, 0x110BD}, {0x1D173, 0x1D17A}, {0xE0000, 0xE007F}, {0xF0000, 0x10FFFF},
-  };
-  if (r > 0x10FFFF || (r & 0xFFFE) == 0xFFFE) return false;  // non-characters
-  for (const auto& range : unprintable) {
-    if (r < range[0]) return true;
-    if (r <= range[1]) return false;
-  }
-  return true;
-}
+bool IsPrint(char32_t r) { return utf8::IsPrint(r); }
 
 void AppendPadded(std::string& out, std::string_view s, int width) {
   if (width > 0 && s.size() < static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - s.size(), ' ');
@@ -97,24 +55,7 @@ void AppendInt(std::string& out, int64_t v, int width) {
   AppendPadded(out, std::string_view(buf + sizeof buf - n, static_cast<size_t>(n)), width);
 }
 
-void AppendRune(std::string& out, char32_t r) {
-  if (r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) r = 0xFFFD;
-  if (r < 0x80) {
-    out.push_back(static_cast<char>(r));
-  } else if (r < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (r >> 6)));
-    out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
-  } else if (r < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (r >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (r >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((r >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
-  }
-}
+void AppendRune(std::string& out, char32_t r) { utf8::AppendRune(out, r); }
 
 std::string Quote(std::string_view s) {
   static const char hex[] = "0123456789abcdef";
@@ -122,9 +63,10 @@ std::string Quote(std::string_view s) {
   out.reserve(s.size() + 2);
   out.push_back('"');
   for (size_t i = 0; i < s.size();) {
-    unsigned rune = 0;
-    size_t n = utf8Len(s, i, &rune);
-    if (n == 0) {
+    int size = 0;
+    char32_t rune = utf8::DecodeRune(s.substr(i), &size);
+    auto n = static_cast<size_t>(size);
+    if (rune == utf8::RuneError && n == 1) {  // not UTF-8
       unsigned char c = static_cast<unsigned char>(s[i]);
       out += "\\x";
       out.push_back(hex[c >> 4]);

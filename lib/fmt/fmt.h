@@ -16,11 +16,13 @@ std::string Vsprintf(const char* format, va_list args);
 // Quote returns s in double quotes, with \a \b \f \n \r \t \v \\ \" escaped,
 // other ASCII control bytes and invalid UTF-8 as \xNN, characters beyond
 // ASCII that do not print (other controls, format characters, spaces other
-// than the blank, private use, non-characters) as \uNNNN or \UNNNNNNNN,
-// and printable UTF-8 kept.
+// than the blank, private use, unassigned code points) as \uNNNN or
+// \UNNNNNNNN, and printable UTF-8 kept.
 std::string Quote(std::string_view s);
 
-// IsPrint reports whether the character prints as itself in a quoted text.
+// IsPrint reports whether the character prints as itself in a quoted text:
+// a letter, mark, number, punctuation or symbol of the Unicode tables, or
+// the ASCII blank (utf8::IsPrint).
 bool IsPrint(char32_t r);
 
 // AppendHex appends v in lower-case hexadecimal without prefix, right-

@@ -14,6 +14,8 @@ TEST(Quote, Escapes) {
       {"\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xe2\x82\xac\xf0\x9f\x98\x80\""},  // euro sign, emoji
       {"\xc2\x85|\xc2\xa0|\xe2\x80\x8b|\xef\xbb\xbf", "\"\\u0085|\\u00a0|\\u200b|\\ufeff\""},
       {"\xf3\xb0\x80\x80", "\"\\U000f0000\""},  // private use plane
+      {"\xcd\xb8|\xf1\x90\x80\x80|\xe0\xa2\x90", "\"\\u0378|\\U00050000|\\u0890\""},  // unassigned, format
+      {"e\xcc\x81|\xef\xbf\xbd", "\"e\xcc\x81|\xef\xbf\xbd\""},  // combining mark, an encoded U+FFFD
       {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},  // an encoded surrogate is not UTF-8
       {"\xc3", "\"\\xc3\""},
   };

@@ -2,51 +2,16 @@
 
 #include <algorithm>
 
+#include "lib/utf8/utf8.h"
+
 namespace tabwriter {
 
 namespace {
 constexpr uint32_t kTabWidth = 8;
 constexpr uint32_t kPadding = 1;
-
-// Length of the valid UTF-8 sequence at s[i], or 0 if it is invalid.
-size_t seqLen(std::string_view s, size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  size_t n;
-  uint32_t lo = 0x80, hi = 0xBF;
-  if (b < 0xC2 || b > 0xF4) return 0;
-  if (b < 0xE0) {
-    n = 2;
-  } else if (b < 0xF0) {
-    n = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else {
-    n = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; k++) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return 0;
-  }
-  return n;
-}
 }  // namespace
 
-size_t RuneCount(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      i++;
-    } else {
-      size_t l = seqLen(s, i);
-      i += l ? l : 1;
-    }
-    n++;
-  }
-  return n;
-}
+size_t RuneCount(std::string_view s) { return utf8::RuneCount(s); }
 
 void Writer::Write(std::string_view text) {
   size_t start = 0;

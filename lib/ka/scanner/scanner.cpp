@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "lib/fmt/fmt.h"
-#include "lib/ka/token/unicode.h"
+#include "lib/utf8/utf8.h"
 
 namespace scanner {
 
@@ -19,11 +19,11 @@ inline bool isHex(char32_t ch) { return isDecimal(ch) || (lower(ch) >= 'a' && lo
 
 inline bool isLetter(char32_t ch) {
   if (ch < 0x80) return (lower(ch) >= 'a' && lower(ch) <= 'z') || ch == '_';
-  return ch != kEOF && token::IsLetter(ch);
+  return ch != kEOF && utf8::IsLetter(ch);
 }
 inline bool isDigit(char32_t ch) {
   if (ch < 0x80) return isDecimal(ch);
-  return ch != kEOF && token::IsDigit(ch);
+  return ch != kEOF && utf8::IsDigit(ch);
 }
 
 int digitVal(char32_t ch) {
@@ -91,9 +91,9 @@ void stripCR(std::string_view b, bool comment, std::string& out) {
 // describeRune formats r as "U+XXXX" followed by " 'r'" when printable.
 std::string describeRune(char32_t r) {
   std::string s = fmt::Sprintf("U+%04X", static_cast<unsigned>(r));
-  if (token::IsPrint(r)) {
+  if (utf8::IsPrint(r)) {
     s += " '";
-    token::AppendRune(s, r);
+    utf8::AppendRune(s, r);
     s += '\'';
   }
   return s;
@@ -133,7 +133,7 @@ void Scanner::errorf(int offset, const char* format, ...) {
 inline void Scanner::next() {
   if (rdOffset_ < static_cast<int>(src_.size()) && ch_ != '\n') {
     unsigned char b = static_cast<unsigned char>(src_[rdOffset_]);
-    if (b != 0 && b < token::RuneSelf) {
+    if (b != 0 && b < utf8::RuneSelf) {
       offset_ = rdOffset_++;
       ch_ = b;
       return;
@@ -153,9 +153,9 @@ void Scanner::nextSlow() {
     int w = 1;
     if (r == 0) {
       error(offset_, "illegal character NUL");
-    } else if (r >= token::RuneSelf) {
-      r = token::DecodeRune(src_.substr(rdOffset_), &w);
-      if (r == token::RuneError && w == 1) {
+    } else if (r >= utf8::RuneSelf) {
+      r = utf8::DecodeRune(src_.substr(rdOffset_), &w);
+      if (r == utf8::RuneError && w == 1) {
         error(offset_, "illegal UTF-8 encoding");
       } else if (r == kBOM && offset_ > 0) {
         error(offset_, "illegal byte order mark");
@@ -207,7 +207,7 @@ std::string_view Scanner::scanComment(bool* stripped) {
       size_t n = src_.size();
       while (i < n) {
         unsigned char b = static_cast<unsigned char>(src_[i]);
-        if (b == '\n' || b == '\r' || b == 0 || b >= token::RuneSelf) break;
+        if (b == '\n' || b == '\r' || b == 0 || b >= utf8::RuneSelf) break;
         i++;
       }
       if (i > static_cast<size_t>(rdOffset_)) {
@@ -382,7 +382,7 @@ std::string_view Scanner::scanIdentifier() {
   size_t i = start;
   size_t n = src_.size();
   while (i < n && identBytes.in[p[i]]) i++;
-  if (i < n && p[i] != 0 && p[i] < token::RuneSelf) {
+  if (i < n && p[i] != 0 && p[i] < utf8::RuneSelf) {
     // Ends at a plain ASCII character, which becomes the current one (the
     // one before it ends no line, so next() would do just this).
     offset_ = static_cast<int>(i);
@@ -541,13 +541,13 @@ bool Scanner::scanEscape(char32_t quote) {
       next();
       n = 4;
       base = 16;
-      max = token::MaxRune;
+      max = utf8::MaxRune;
       break;
     case 'U':
       next();
       n = 8;
       base = 16;
-      max = token::MaxRune;
+      max = utf8::MaxRune;
       break;
     default:
       if (ch_ == quote) {

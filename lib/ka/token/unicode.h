@@ -1,43 +1,29 @@
-// UTF-8 decoding and the Unicode character classes the scanner, the
-// literal quoting and the printer need. The class tables are generated
-// (gen_unicode.py) from one Unicode version.
+// The UTF-8 and Unicode class helpers of lib/utf8, under the names the Ka
+// layer has always used.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "lib/utf8/utf8.h"
 
 namespace token {
 
-inline constexpr char32_t RuneError = 0xFFFD;  // replacement for bad UTF-8
-inline constexpr char32_t RuneSelf = 0x80;     // below this a byte is a character
-inline constexpr char32_t MaxRune = 0x10FFFF;
+using utf8::MaxRune;
+using utf8::RuneError;
+using utf8::RuneSelf;
 
-// DecodeRune decodes the first UTF-8 sequence of s and stores its length
-// in *size. An empty s gives RuneError with size 0; an invalid sequence
-// (stray continuation byte, truncated or overlong form, surrogate, beyond
-// MaxRune) gives RuneError with size 1.
-char32_t DecodeRune(std::string_view s, int* size);
+using utf8::AppendRune;
+using utf8::DecodeRune;
+using utf8::ValidUTF8;
 
-// AppendRune appends the UTF-8 encoding of r (RuneError for invalid code
-// points) to out.
-void AppendRune(std::string& out, char32_t r);
+using utf8::IsDigit;
+using utf8::IsGraphic;
+using utf8::IsLetter;
+using utf8::IsPrint;
+using utf8::IsSpace;
+using utf8::IsUpper;
 
 // RuneCount is the number of characters of s, an invalid byte counting one.
-int RuneCount(std::string_view s);
-
-// ValidUTF8 reports whether s is entirely valid UTF-8.
-bool ValidUTF8(std::string_view s);
-
-// Unicode classes: letters (categories Lu Ll Lt Lm Lo), upper case (Lu),
-// decimal digits (Nd), printable characters (categories L M N P S and the
-// ASCII space), graphic characters (printable or a space separator Zs),
-// and white space (the White_Space property).
-bool IsLetter(char32_t r);
-bool IsUpper(char32_t r);
-bool IsDigit(char32_t r);
-bool IsPrint(char32_t r);
-bool IsGraphic(char32_t r);
-bool IsSpace(char32_t r);
+inline int RuneCount(std::string_view s) { return static_cast<int>(utf8::RuneCount(s)); }
 
 }  // namespace token

@@ -1,8 +1,8 @@
-#include "lib/ka/token/unicode.h"
+#include "lib/utf8/utf8.h"
 
-#include "lib/ka/token/unicode_tables.h"
+#include "lib/utf8/tables.h"
 
-namespace token {
+namespace utf8 {
 
 namespace {
 
@@ -79,8 +79,8 @@ void AppendRune(std::string& out, char32_t r) {
   }
 }
 
-int RuneCount(std::string_view s) {
-  int n = 0;
+size_t RuneCount(std::string_view s) {
+  size_t n = 0;
   size_t i = 0;
   while (i < s.size()) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {
@@ -136,4 +136,4 @@ bool IsGraphic(char32_t r) {
 
 bool IsSpace(char32_t r) { return inTable(kClassSpace, r); }
 
-}  // namespace token
+}  // namespace utf8

@@ -1,10 +1,10 @@
-// Range tables of Unicode classes, generated into unicode_tables.cpp.
+// Range tables of Unicode classes, generated into tables.cpp (gen_tables.py).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace token {
+namespace utf8 {
 
 struct Range {
   uint32_t Lo, Hi;
@@ -20,4 +20,4 @@ enum UnicodeClass { kClassLetter, kClassUpper, kClassDigit, kClassPrint, kClassG
 // Indexed by UnicodeClass.
 extern const RangeTable kTables[];
 
-}  // namespace token
+}  // namespace utf8

@@ -1,0 +1,45 @@
+// UTF-8 decoding and encoding, character counts, and the Unicode character
+// classes (letters, digits, printable and graphic characters, white
+// space) that every tool needs. The class tables are generated
+// (gen_tables.py) from one Unicode version.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace utf8 {
+
+inline constexpr char32_t RuneError = 0xFFFD;  // replacement for bad UTF-8
+inline constexpr char32_t RuneSelf = 0x80;     // below this a byte is a character
+inline constexpr char32_t MaxRune = 0x10FFFF;
+
+// DecodeRune decodes the first UTF-8 sequence of s and stores its length
+// in *size. An empty s gives RuneError with size 0; an invalid sequence
+// (stray continuation byte, truncated or overlong form, surrogate, beyond
+// MaxRune) gives RuneError with size 1.
+char32_t DecodeRune(std::string_view s, int* size);
+
+// AppendRune appends the UTF-8 encoding of r (RuneError for invalid code
+// points) to out.
+void AppendRune(std::string& out, char32_t r);
+
+// RuneCount is the number of characters of s, an invalid byte counting one.
+size_t RuneCount(std::string_view s);
+
+// ValidUTF8 reports whether s is entirely valid UTF-8.
+bool ValidUTF8(std::string_view s);
+
+// Unicode classes: letters (categories Lu Ll Lt Lm Lo), upper case (Lu),
+// decimal digits (Nd), printable characters (categories L M N P S and the
+// ASCII space), graphic characters (printable or a space separator Zs),
+// and white space (the White_Space property).
+bool IsLetter(char32_t r);
+bool IsUpper(char32_t r);
+bool IsDigit(char32_t r);
+bool IsPrint(char32_t r);
+bool IsGraphic(char32_t r);
+bool IsSpace(char32_t r);
+
+}  // namespace utf8
