@@ -46,6 +46,7 @@ TEST(Windows, SameBytesAsNative) {
       {"-type -n=false prog-arm.exe prog-s390x.o", true},
       {"be32.elf nosyms.elf dynonly.elf prog.c be32.elf", true},
       {"be32.elf missing.o", false},
+      {"-size pe-edge.exe pe-386.exe pe-amd64.obj ar-coff.a ar-elf-bsd.a ar-macho.a", true},
       {"-x edge.elf", true},
       {"-sort=bogus", true},
       {"", true},

@@ -4,6 +4,9 @@
 // pairs of marker symbols.
 #include "cmd/internal/objfile/pe.h"
 
+#include <array>
+#include <utility>
+
 #include "cmd/internal/objfile/openers.h"
 #include "lib/fmt/fmt.h"
 
