@@ -45,7 +45,7 @@ int finish(Output& o, int status) {
   return 2;
 }
 
-int listRaw(const std::string& arch, uint64_t pc, const std::vector<uint8_t>& code, bool plain,
+int listRaw(const std::string& arch, uint64_t pc, std::span<const uint8_t> code, bool plain,
             Output& o) {
   decoder d = findDecoder(arch, plain);
   if (d.fn == nullptr) {
@@ -137,18 +137,19 @@ int run(const std::vector<std::string>& args, Output& o) {
   if (!pcText->empty() && !parseAddr(*pcText, &pc))
     return usage(o, fmt::Sprintf("invalid address \"%s\"", pcText->c_str()));
 
-  std::vector<uint8_t> code;
   if (haveX) {
+    std::vector<uint8_t> code;
     if (std::string why = parseHex(*hex, &code); !why.empty()) return usage(o, "-x: " + why);
-  } else {
-    errors::Result<std::string> data =
-        *raw == "-" ? os::ReadAll(stdin, "standard input") : os::ReadFile(*raw);
-    if (data.err) {
-      o.err += "disasm: " + data.err.message() + "\n";
-      return 1;
-    }
-    code.assign(data.value.begin(), data.value.end());
+    return finish(o, listRaw(*arch, pc, code, *plain, o));
   }
+  errors::Result<std::string> data =
+      *raw == "-" ? os::ReadAll(stdin, "standard input") : os::ReadFile(*raw);
+  if (data.err) {
+    o.err += "disasm: " + data.err.message() + "\n";
+    return 1;
+  }
+  // The file's bytes are decoded where they were read to.
+  std::span<const uint8_t> code(reinterpret_cast<const uint8_t*>(data.value.data()), data.value.size());
   return finish(o, listRaw(*arch, pc, code, *plain, o));
 }
 

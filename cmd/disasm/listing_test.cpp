@@ -55,6 +55,12 @@ TEST(Listing, Files) {
         "TEXT _start(SB)\n0x10010238\t", "0x100101e0\t480200a9\tCALL sq(SB)\n",
         "0x10010248\t48020029\tCALL twice(SB)\n"},
        {}},
+      // In the object the descriptors get their code addresses from
+      // relocations.
+      {"small-ppc64.o",
+       {"TEXT twice(SB)\n0x0\t7c0802a6\t", "TEXT sq(SB)\n0x58\t7c6319d6\tMULLW R3, R3, R3\n",
+        "TEXT _start(SB)\n0x70\t7c0802a6\t"},
+       {"TEXT .text"}},
   };
   for (auto& c : cases) {
     int status = -1;

@@ -16,6 +16,7 @@ clang --target=x86_64-linux-gnu -O1 -fno-inline -fno-asynchronous-unwind-tables 
 ld.lld -static -e _start -o small-stripped.exe small.tmp.o
 llvm-objcopy --strip-all small-stripped.exe
 # Big-endian PPC64: function symbols on descriptors in .opd.
-clang --target=powerpc64-linux-gnu -O1 -fno-inline -fno-asynchronous-unwind-tables -c small.c -o small.tmp.o
-ld.lld -static -e _start -o small-ppc64.exe small.tmp.o
+# In the object, the descriptors' code addresses are relocations.
+clang --target=powerpc64-linux-gnu -O1 -fno-inline -fno-asynchronous-unwind-tables -c small.c -o small-ppc64.o
+ld.lld -static -e _start -o small-ppc64.exe small-ppc64.o
 rm -f small.tmp.o

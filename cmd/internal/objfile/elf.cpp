@@ -1,7 +1,9 @@
 // The ELF adapter: symbols classified by the flags of their section,
 // architecture from the machine field, load address from the first
 // loadable segment.
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "cmd/internal/objfile/elf.h"
 #include "cmd/internal/objfile/openers.h"
@@ -58,19 +60,19 @@ class codeSymbols : public elf::File::SymbolVisitor {
   codeSymbols(const elf::File& f, const CodeListing& c, std::vector<int> sectionOf)
       : f_(f), c_(c), sectionOf_(std::move(sectionOf)) {
     // Big-endian PPC64 programs put function symbols on descriptors in
-    // .opd, whose first doubleword is the code address. In relocatable
-    // objects that word is still to be relocated.
-    if (f.Header().Machine == elf::EM_PPC64 && f.Header().ByteOrder == binary::ByteOrder::BigEndian &&
-        f.Header().Type != ET_REL) {
-      for (size_t i = 0; i < f.Sections().size(); i++) {
-        if (f.Sections()[i].Name != ".opd") continue;
-        auto data = f.Data(f.Sections()[i]);
-        if (data.err) continue;  // the descriptors then name nothing
-        opd_ = i;
-        opdData_ = std::move(data.value);
-        break;
-      }
+    // .opd, whose first doubleword is the code address.
+    if (f.Header().Machine != elf::EM_PPC64 || f.Header().ByteOrder != binary::ByteOrder::BigEndian)
+      return;
+    for (size_t i = 0; i < f.Sections().size(); i++) {
+      if (f.Sections()[i].Name != ".opd") continue;
+      auto data = f.Data(f.Sections()[i]);
+      if (data.err) return;  // the descriptors then name nothing
+      opd_ = i;
+      opdData_ = std::move(data.value);
+      break;
     }
+    // In a relocatable object that doubleword is still to be relocated.
+    if (opd_ != SIZE_MAX && f.Header().Type == ET_REL) readOpdRelocs();
   }
 
   void Count(size_t n) override { out.reserve(n); }
@@ -108,11 +110,17 @@ class codeSymbols : public elf::File::SymbolVisitor {
     if (cs->Addr < opd.Addr || cs->Addr - opd.Addr > opdData_.size() ||
         opdData_.size() - (cs->Addr - opd.Addr) < 8)
       return false;
-    const uint8_t* p = opdData_.data() + (cs->Addr - opd.Addr);
-    uint64_t entry = 0;
-    for (int i = 0; i < 8; i++) entry = entry << 8 | p[i];
-    cs->Addr = entry;
     cs->Size = 0;  // the descriptor's size, not the code's
+    if (f_.Header().Type == ET_REL) {
+      auto it = opdRelocs_.find(cs->Addr - opd.Addr);
+      if (it == opdRelocs_.end()) return false;
+      std::tie(cs->Section, cs->Addr) = it->second;
+      const CodeSection& code = c_.Sections[size_t(cs->Section)];
+      cs->Code = cs->Addr >= code.Addr && cs->Addr - code.Addr < code.Data.size();
+      return cs->Code;
+    }
+    uint64_t entry = bigEndian64(opdData_.data() + (cs->Addr - opd.Addr));
+    cs->Addr = entry;
     cs->Section = -1;
     for (size_t i = 0; i < c_.Sections.size(); i++) {
       const CodeSection& code = c_.Sections[i];
@@ -122,11 +130,46 @@ class codeSymbols : public elf::File::SymbolVisitor {
     return true;
   }
 
+  static uint64_t bigEndian64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; i++) v = v << 8 | p[i];
+    return v;
+  }
+
+  // readOpdRelocs finds the code address each descriptor will hold: the
+  // value of the symbol its first doubleword's relocation names, plus the
+  // addend. Anything it cannot read leaves the descriptor unresolved.
+  void readOpdRelocs() {
+    constexpr uint32_t R_PPC64_ADDR64 = 38;
+    constexpr size_t relaSize = 24;  // r_offset, r_info, r_addend
+    if (f_.Header().Class != elf::ELFCLASS64) return;
+    auto syms = f_.Symbols();
+    if (syms.err) return;
+    for (const elf::Section& rs : f_.Sections()) {
+      if (rs.Type != elf::SHT_RELA || rs.Info != opd_) continue;
+      auto data = f_.Data(rs);
+      if (data.err) return;
+      for (size_t off = 0; data.value.size() - off >= relaSize; off += relaSize) {
+        const uint8_t* p = data.value.data() + off;
+        uint64_t where = bigEndian64(p), info = bigEndian64(p + 8), addend = bigEndian64(p + 16);
+        uint64_t sym = info >> 32;
+        // Symbol 0 is the null entry, which the symbol list leaves out.
+        if (uint32_t(info) != R_PPC64_ADDR64 || sym == 0 || sym > syms.value.size()) continue;
+        const elf::Symbol& target = syms.value[sym - 1];
+        if (target.Section >= sectionOf_.size() || sectionOf_[target.Section] < 0) continue;
+        opdRelocs_[where] = {sectionOf_[target.Section], target.Value + addend};
+      }
+      return;
+    }
+  }
+
   const elf::File& f_;
   const CodeListing& c_;
   std::vector<int> sectionOf_;
   size_t opd_ = SIZE_MAX;
   std::vector<uint8_t> opdData_;
+  // Descriptor offset to the code section and address it will hold.
+  std::map<uint64_t, std::pair<int, uint64_t>> opdRelocs_;
 };
 
 class elfFile : public rawFile {

@@ -229,13 +229,18 @@ class textOnly : public rawFile {
   errors::Result<uint64_t> loadAddress() override { return errUnknownLoadAddress; }
   PclnResult pcln() override { return {}; }
   errors::Result<std::vector<Sym>> symbols() override {
+    auto sym = [](const char* name, uint64_t addr, int64_t size, char32_t code) {
+      Sym s;
+      s.Name = name;
+      s.Addr = addr;
+      s.Size = size;
+      s.Code = code;
+      return s;
+    };
     return std::vector<Sym>{
-        {.Name = "main", .Addr = 0x1000, .Size = 4, .Code = U'T'},
-        {.Name = "helper", .Addr = 0x1004, .Code = U't'},
-        {.Name = "end", .Addr = 0x1008, .Code = U'T'},   // just past the code
-        {.Name = "data", .Addr = 0x2000, .Code = U'D'},
-        {.Name = "ext", .Code = U'U'},
-        {.Name = "file.c", .Code = U'_'},
+        sym("main", 0x1000, 4, U'T'), sym("helper", 0x1004, 0, U't'),
+        sym("end", 0x1008, 0, U'T'),  // just past the code
+        sym("data", 0x2000, 0, U'D'), sym("ext", 0, 0, U'U'), sym("file.c", 0, 0, U'_'),
     };
   }
   TextResult text() override { return {0x1000, std::vector<uint8_t>(8, 0x90), {}}; }
