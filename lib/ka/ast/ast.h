@@ -397,6 +397,7 @@ struct ArrayType : Expr {
   static constexpr ast::Kind kKind = ast::Kind::ArrayType;
   ArrayType() : ast::Expr(kKind) {}
   token::Pos Lbrack = token::NoPos;
+  token::Pos Rbrack = token::NoPos;  // NoPos in trees built by hand
   Expr* Len = nullptr;
   Expr* Elt = nullptr;
 
@@ -443,6 +444,8 @@ struct MapType : Expr {
   static constexpr ast::Kind kKind = ast::Kind::MapType;
   MapType() : ast::Expr(kKind) {}
   token::Pos Map = token::NoPos;
+  token::Pos Lbrack = token::NoPos;  // NoPos in trees built by hand
+  token::Pos Rbrack = token::NoPos;
   Expr* Key = nullptr;
   Expr* Value = nullptr;
 

@@ -67,7 +67,7 @@ ast::Expr* Parser::parseArrayType() {
     t->Len = parseRhs();
   }
   exprLev_--;
-  expect(token::RBRACK);
+  t->Rbrack = expect(token::RBRACK);
   t->Elt = parseType();
   return t;
 }
@@ -321,9 +321,9 @@ ast::InterfaceType* Parser::parseInterfaceType() {
 ast::MapType* Parser::parseMapType() {
   ast::MapType* t = make<ast::MapType>();
   t->Map = expect(token::MAP);
-  expect(token::LBRACK);
+  t->Lbrack = expect(token::LBRACK);
   t->Key = parseType();
-  expect(token::RBRACK);
+  t->Rbrack = expect(token::RBRACK);
   t->Value = parseType();
   return t;
 }

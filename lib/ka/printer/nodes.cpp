@@ -545,7 +545,6 @@ void Printer::parameters(const ast::FieldList* fields) {
   tok(token::LPAREN);
   if (!fields->List.empty()) {
     int prevLine = lineFor(fields->Opening);
-    int typeOutLine = 0;  // output line on which the last type starts
     WS w = indent;
     for (size_t i = 0; i < fields->List.size(); i++) {
       const ast::Field* par = fields->List[i];
@@ -565,23 +564,16 @@ void Printer::parameters(const ast::FieldList* fields) {
         identList(par->Names, w == indent);
         ws(blank);
       }
-      if (par->Type != nullptr) {
-        if (i + 1 == fields->List.size()) recordLine(&typeOutLine);
-        expr(par->Type);
-        linePtr_ = nullptr;
-      }
+      if (par->Type != nullptr) expr(par->Type);
       prevLine = parLineEnd;
     }
-    // The list ends with a comma when ")" comes on a later line than the
-    // start of the last type. That is judged on the lines as printed: a type
-    // written on one source line may be broken over several (a struct with
-    // more than one field), and one broken in the source may be joined.
+    // The list ends with a comma when ")" goes on a line of its own. A
+    // last type that ends on the line of ")" (a function type or struct
+    // broken over lines) takes none: "})" and "...)" stay as they are.
     int closing = lineFor(fields->Closing);
     if (0 < prevLine && prevLine < closing && pos_.line < closing) {
       tok(token::COMMA);
       linebreak(closing, 0, ignore, true);
-    } else if (0 < prevLine && typeOutLine > 0 && out_.line > typeOutLine) {
-      tok(token::COMMA);
     }
     if (w == ignore) ws(unindent);
   }
@@ -600,8 +592,14 @@ void Printer::signature(const ast::FieldList* params, const ast::FieldList* resu
   if (n > 0) {
     ws(blank);
     if (n == 1 && result->List[0]->Names.empty()) {
-      // A single unnamed result needs no parentheses.
-      expr(result->List[0]->Type);
+      // A single unnamed result needs no parentheses, nor do any around
+      // its type: "((int))" would print as "(int)", itself a result list.
+      const ast::Expr* t = result->List[0]->Type;
+      while (const auto* px = as<ast::ParenExpr>(t)) {
+        if (px->X == nullptr) break;
+        t = px->X;
+      }
+      expr(t);
       return;
     }
     parameters(result);
@@ -976,6 +974,9 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       const auto* x = static_cast<const ast::ArrayType*>(e);
       tok(token::LBRACK);
       if (x->Len != nullptr) expr(x->Len);
+      // With the bracket's position, comments inside the brackets stay
+      // there instead of drifting onto the element type.
+      setPos(x->Rbrack);
       tok(token::RBRACK);
       expr(x->Elt);
       break;
@@ -1001,8 +1002,10 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
     case ast::Kind::MapType: {
       const auto* x = static_cast<const ast::MapType*>(e);
       tok(token::MAP);
+      setPos(x->Lbrack);
       tok(token::LBRACK);
       expr(x->Key);
+      setPos(x->Rbrack);
       tok(token::RBRACK);
       expr(x->Value);
       break;
@@ -1547,6 +1550,7 @@ int Printer::distanceFrom(token::Pos startPos, int startOutLine, int startOutCol
 void Printer::funcDecl(const ast::FuncDecl* d) {
   setPos(d->Pos());
   tok(token::FUNC);
+  funcLine_ = out_.line;
   ws(blank);
   // The header size counts from "func", measured once the keyword (and the
   // white space before it) has been written.
@@ -1573,18 +1577,26 @@ void Printer::decl(const ast::Decl* d) {
   }
 }
 
-int Printer::numLines(const ast::Node* n) {
-  token::Pos from = n->Pos(), to = n->End();
-  if (from != token::NoPos && to != token::NoPos) return lineFor(to) - lineFor(from) + 1;
-  return kInfinity;
-}
-
-// Whether a declaration spans several lines: in the source, and still
-// when printed (a line break the printing joins, as after "func", does not
-// count; else the decision would change when the output is printed again).
-bool Printer::spansLines(const ast::Decl* d) {
-  constexpr int limit = 1 << 20;
-  return numLines(d) > 1 && nodeSize(d, limit) > limit;
+// Ends the alignment section at the first line end written from offset
+// from on: the line end before a declaration that was just printed over
+// several lines, so that nothing above aligns with it. Deciding this on the
+// printed lines (and not the source's) keeps the result the same when it is
+// printed again.
+void Printer::endSectionAfter(size_t from) {
+  size_t r = 0;
+  while (r < opaque.size() && opaque[r].end <= from) r++;
+  for (size_t i = from; i < out.size(); i++) {
+    while (r < opaque.size() && opaque[r].end <= i) r++;
+    if (r < opaque.size() && opaque[r].begin <= i) {
+      i = opaque[r].end - 1;
+      continue;
+    }
+    if (out[i] == '\f') return;
+    if (out[i] == '\n') {
+      out[i] = '\f';
+      return;
+    }
+  }
 }
 
 void Printer::declList(const std::vector<ast::Decl*>& list) {
@@ -1592,13 +1604,16 @@ void Printer::declList(const std::vector<ast::Decl*>& list) {
   for (const ast::Decl* d : list) {
     Token prev = t;
     t = declToken(d);
+    size_t from = out.size();
     if (!out.empty()) {
       // A blank line between declarations of different kinds and before a
-      // documented one; a multi-line function starts a new section.
+      // documented one.
       int min = (prev != t || declDoc(d) != nullptr) ? 2 : 1;
-      linebreak(lineFor(d->Pos()), min, ignore, t == token::FUNC && spansLines(d));
+      linebreak(lineFor(d->Pos()), min, ignore, false);
     }
     decl(d);
+    // A function printed on several lines starts a new section.
+    if (t == token::FUNC && from > 0 && !raw_ && out_.line > funcLine_) endSectionAfter(from);
   }
 }
 

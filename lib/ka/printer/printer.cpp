@@ -58,7 +58,10 @@ std::string_view commonPrefix(std::string_view a, std::string_view b) {
 // Re-indents the lines of a general comment: removes the white space (and
 // a line of stars) that all lines but the first have in common, so that
 // the comment moves with the indentation of the code.
-void stripCommonPrefix(std::vector<std::string>& lines) {
+//
+// indentLen is the indentation (in tabs) the lines are going to be printed
+// with.
+void stripCommonPrefix(std::vector<std::string>& lines, size_t indentLen) {
   if (lines.size() <= 1) return;
   std::string prefix;
   bool prefixSet = false;
@@ -101,7 +104,14 @@ void stripCommonPrefix(std::vector<std::string>& lines) {
       } else {
         suffix = "  " + first.substr(2, n - 2);
       }
-      if (prefix.size() >= suffix.size() && prefix.compare(prefix.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      // Lines aligned with the text after "/*" keep that alignment. A tab
+      // there must not be matched against the opening line's own
+      // indentation: once printed, the comment's lines all start with that
+      // indentation, and taking it away again would move the comment one
+      // level to the right on every run.
+      bool intoIndent = suffix[0] == '\t' && prefix.size() >= indentLen && prefix.size() - suffix.size() < indentLen;
+      if (prefix.size() >= suffix.size() && !intoIndent &&
+          prefix.compare(prefix.size() - suffix.size(), suffix.size(), suffix) == 0) {
         prefix.resize(prefix.size() - suffix.size());
       }
     }
@@ -119,6 +129,38 @@ void stripCommonPrefix(std::vector<std::string>& lines) {
 
   for (size_t i = 1; i < lines.size(); i++) {
     if (!lines[i].empty()) lines[i].erase(0, std::min(prefix.size(), lines[i].size()));
+  }
+}
+
+// The lines of a general comment as they come out: trailing white space
+// removed, and every non-empty line after the first at the indentation.
+std::vector<std::string> printedLines(const std::vector<std::string>& lines, int indent) {
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); i++) {
+    std::string_view l = trimRight(lines[i]);
+    if (i == 0 || l.empty()) {
+      out.emplace_back(l);
+    } else {
+      out.push_back(std::string(static_cast<size_t>(indent), '\t') + std::string(l));
+    }
+  }
+  return out;
+}
+
+// Prefix removal does not always reach its result in one go: lines that
+// were indented less than the opening "/*" come out indented like it, and
+// printing them again removes a different prefix. Re-applying the removal
+// to the lines as printed until nothing changes (it settles after a step
+// or two) makes printing the output again give the same lines.
+void settleCommentLines(std::vector<std::string>& lines, int indent) {
+  for (int round = 0; round < 4; round++) {
+    std::vector<std::string> again = printedLines(lines, indent);
+    stripCommonPrefix(again, static_cast<size_t>(indent));
+    bool same = again.size() == lines.size();
+    for (size_t i = 0; same && i < lines.size(); i++) same = again[i] == trimRight(lines[i]);
+    if (same) return;
+    lines = std::move(again);
   }
 }
 
@@ -477,7 +519,11 @@ void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewlin
 void Printer::writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* prev, token::Token t) {
   if (out.empty()) return;  // the comment is the first item of the output
   bool prevIsLine = prev != nullptr && prev->Text.size() >= 2 && prev->Text[1] == '/';
-  if (pos.line == last_.line && !prevIsLine) {
+  // After a token that ends a statement a line break would insert a
+  // semicolon: a comment from a later source line then stays on this one.
+  // (Comments holding a line break are not placed there at all.)
+  bool keepLine = impliedSemi_ && !prevIsLine;
+  if ((pos.line == last_.line || keepLine) && !prevIsLine) {
     // Comment on the line of the last item: separate it by at least one
     // separator.
     bool hasSep = false;
@@ -499,7 +545,7 @@ void Printer::writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* pr
       }
       writeWhitespace(j);
     }
-    if (!hasSep) writeByte(pos.line == next.line ? ' ' : '\t', 1);
+    if (!hasSep) writeByte(pos.line == next.line || pos.line != last_.line ? ' ' : '\t', 1);
     return;
   }
 
@@ -590,7 +636,8 @@ void Printer::writeComment(const ast::Comment* c) {
   if (pos.valid() && pos.column == 1 && indent_ > 0) {
     for (size_t i = 1; i < lines.size(); i++) lines[i].insert(0, "   ");
   }
-  stripCommonPrefix(lines);
+  stripCommonPrefix(lines, static_cast<size_t>(indent_));
+  settleCommentLines(lines, indent_);
   for (size_t i = 0; i < lines.size(); i++) {
     if (i > 0) {
       writeByte('\f', 1);

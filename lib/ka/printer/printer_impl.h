@@ -188,8 +188,7 @@ class Printer {
   void funcDecl(const ast::FuncDecl* d);
   void decl(const ast::Decl* d);
   void declList(const std::vector<ast::Decl*>& list);
-  int numLines(const ast::Node* n);
-  bool spansLines(const ast::Decl* d);
+  void endSectionAfter(size_t from);
 
   const token::File* tf_;
   bool raw_;
@@ -210,6 +209,7 @@ class Printer {
   SrcPos last_{};        // end of the last token or comment written
   int* linePtr_ = nullptr;
   bool endAlignment_ = false;
+  int funcLine_ = 0;  // output line of the last function declaration's "func"
 
   const std::vector<ast::CommentGroup*>* comments_ = nullptr;
   struct CommentInfo {
