@@ -155,6 +155,29 @@ TEST(MachoAdapter, TextAndTables) {
   EXPECT_NE(d.value.Find("info"), nullptr);
 }
 
+// Sizes are distances in unsigned arithmetic, kept in the signed field:
+// one of 2^63 or more, which the fuzz target met, comes out negative
+// rather than cut or refused.
+TEST(MachoAdapter, FarApartAddresses) {
+  auto b = slurp(machoFixture("edge.macho"));
+  auto le = binary::ByteOrder::LittleEndian;
+  size_t at = 32;
+  while (binary::Uint32(&b[at], le) != 0x2) at += binary::Uint32(&b[at + 4], le);
+  uint32_t symoff = binary::Uint32(&b[at + 8], le);
+  const uint64_t far = 0x9000000000000000;
+  binary::PutUint64(&b[symoff + 10 * 16 + 8], far, le);  // _abs, the highest address
+  auto syms = adapter(b)->symbols();
+  ASSERT_FALSE(syms.err) << syms.err.message();
+  bool seen = false;
+  for (const Sym& s : syms.value) {
+    if (s.Name != "_beyond") continue;
+    seen = true;
+    EXPECT_EQ(uint64_t(s.Size), far - 0x3004);
+    EXPECT_LT(s.Size, 0);
+  }
+  EXPECT_TRUE(seen);
+}
+
 // Malformed files are refused by every opener, and a file whose names are
 // broken fails its symbols cleanly.
 TEST(MachoAdapter, BadInputThroughOpen) {
