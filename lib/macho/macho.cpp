@@ -185,8 +185,17 @@ errors::Result<std::vector<uint8_t>> File::Data(const Section& s) const {
 }
 
 errors::Result<std::vector<Symbol>> File::Symbols() const {
-  std::vector<Symbol> out;
-  if (!haveSymtab_) return out;
+  struct collect : SymbolVisitor {
+    std::vector<Symbol> out;
+    void Count(size_t n) override { out.reserve(n); }
+    void Visit(Symbol& s) override { out.push_back(std::move(s)); }
+  } c;
+  if (auto err = VisitSymbols(c)) return err;
+  return std::move(c.out);
+}
+
+errors::Error File::VisitSymbols(SymbolVisitor& v) const {
+  if (!haveSymtab_) return {};
   uint64_t entsize = is64_ ? kNlist64 : kNlist32;
   auto table = readRange(symoff_, uint64_t(nsyms_) * entsize);
   if (table.err) return table.err;
@@ -194,27 +203,29 @@ errors::Result<std::vector<Symbol>> File::Symbols() const {
   if (strtab.err) return strtab.err;
   const std::vector<uint8_t>& str = strtab.value;
   uint64_t budget = kNameBudget * size_;
-  out.reserve(nsyms_);
+  v.Count(nsyms_);
   for (uint32_t i = 0; i < nsyms_; i++) {
     cursor c{table.value.data() + i * entsize, hdr_.ByteOrder};
-    Symbol& s = out.emplace_back();
+    Symbol s;
     uint32_t strx = c.u32(0);
     s.Type = c.p[4];
     s.Sect = c.p[5];
     s.Desc = c.u16(6);
     s.Value = is64_ ? c.u64(8) : c.u32(8);
     if (strx >= str.size()) {
-      if (strx == 0) continue;  // no string table, no name
-      return formatError(symoff_ + i * entsize,
-                         fmt::Sprintf("symbol name index %u beyond string table of %u bytes", strx, strsize_));
+      if (strx != 0)  // index 0 of an empty table is the empty name
+        return formatError(symoff_ + i * entsize,
+                           fmt::Sprintf("symbol name index %u beyond string table of %u bytes", strx, strsize_));
+    } else {
+      const char* name = reinterpret_cast<const char*>(str.data() + strx);
+      size_t len = boundedLength(name, str.size() - strx);
+      if (len > budget) return formatError(symoff_ + i * entsize, "symbol names larger than the file allows");
+      budget -= len;
+      s.Name.assign(name, len);
     }
-    const char* name = reinterpret_cast<const char*>(str.data() + strx);
-    size_t len = boundedLength(name, str.size() - strx);
-    if (len > budget) return formatError(symoff_ + i * entsize, "symbol names larger than the file allows");
-    budget -= len;
-    s.Name.assign(name, len);
+    v.Visit(s);
   }
-  return out;
+  return {};
 }
 
 errors::Result<dwarf::Data> File::DWARF() const {

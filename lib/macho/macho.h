@@ -92,6 +92,17 @@ class File {
   // the string table. A file without LC_SYMTAB has none.
   errors::Result<std::vector<Symbol>> Symbols() const;
 
+  // VisitSymbols hands the entries of Symbols to v one by one, without
+  // building the list. After an error v may have seen part of the table.
+  class SymbolVisitor {
+   public:
+    virtual ~SymbolVisitor() = default;
+    // Count is called once, before the entries, with their number.
+    virtual void Count(size_t n) {}
+    virtual void Visit(Symbol& s) = 0;
+  };
+  errors::Error VisitSymbols(SymbolVisitor& v) const;
+
   // DWARF collects the sections of the __DWARF segment, named as their
   // counterparts in other formats (".debug_info" for __debug_info).
   errors::Result<dwarf::Data> DWARF() const;

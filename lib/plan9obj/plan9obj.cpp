@@ -97,6 +97,15 @@ errors::Result<std::vector<uint8_t>> File::Data(const Section& s) const {
 }
 
 errors::Result<std::vector<Sym>> File::Symbols() const {
+  struct collect : SymbolVisitor {
+    std::vector<Sym> out;
+    void Visit(Sym& s) override { out.push_back(std::move(s)); }
+  } c;
+  if (auto err = VisitSymbols(c)) return err;
+  return std::move(c.out);
+}
+
+errors::Error File::VisitSymbols(SymbolVisitor& v) const {
   if (symSize_ == 0) return ErrNoSymbols;
   std::vector<uint8_t> table(static_cast<size_t>(symSize_));
   if (auto err = io::ReadFullAt(r_, table.data(), table.size(), static_cast<int64_t>(symOff_))) {
@@ -104,7 +113,6 @@ errors::Result<std::vector<Sym>> File::Symbols() const {
     return err;
   }
   const size_t width = static_cast<size_t>(hdr_.PtrSize);
-  std::vector<Sym> out;
   size_t at = 0;
   while (at < table.size()) {
     uint64_t entry = symOff_ + at;
@@ -133,9 +141,9 @@ errors::Result<std::vector<Sym>> File::Symbols() const {
       s.Name.assign(reinterpret_cast<const char*>(table.data() + at), len);
       at += len + 1;
     }
-    out.push_back(std::move(s));
+    v.Visit(s);
   }
-  return out;
+  return {};
 }
 
 }  // namespace plan9obj

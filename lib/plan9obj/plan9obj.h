@@ -63,6 +63,15 @@ class File {
   // reader knows.
   errors::Result<std::vector<Sym>> Symbols() const;
 
+  // VisitSymbols hands the entries of Symbols to v one by one, without
+  // building the list. After an error v may have seen part of the table.
+  class SymbolVisitor {
+   public:
+    virtual ~SymbolVisitor() = default;
+    virtual void Visit(Sym& s) = 0;
+  };
+  errors::Error VisitSymbols(SymbolVisitor& v) const;
+
  private:
   File(io::ReaderAt& r, uint64_t size) : r_(r), size_(size) {}
   errors::Error readHeader();

@@ -39,22 +39,27 @@ class machoFile : public rawFile {
 
   errors::Result<std::vector<Sym>> symbols() override {
     if (!macho_->HasSymtab()) return errors::New("missing symbol table");
-    auto table = macho_->Symbols();
-    if (table.err) return table.err;
+    // Entries become symbols as the table is read; their sizes follow
+    // once every address is known. Debugging entries take no part.
+    struct toSyms : macho::File::SymbolVisitor {
+      const macho::File* f;
+      std::vector<Sym> out;
+      void Visit(macho::Symbol& s) override {
+        if (s.Type & macho::N_STAB) return;
+        Sym& sym = out.emplace_back();
+        sym.Name = std::move(s.Name);
+        sym.Addr = s.Value;
+        sym.Code = machoCode(*f, s);
+      }
+    } v;
+    v.f = macho_.get();
+    if (auto err = macho_->VisitSymbols(v)) return err;
     std::vector<uint64_t> addrs;
-    for (const macho::Symbol& s : table.value)
-      if ((s.Type & macho::N_STAB) == 0) addrs.push_back(s.Value);
+    addrs.reserve(v.out.size());
+    for (const Sym& s : v.out) addrs.push_back(s.Addr);
     uint64s sizes(std::move(addrs));
-    std::vector<Sym> out;
-    for (macho::Symbol& s : table.value) {
-      if (s.Type & macho::N_STAB) continue;
-      Sym& sym = out.emplace_back();
-      sym.Name = std::move(s.Name);
-      sym.Addr = s.Value;
-      sym.Size = sizes.sizeAt(s.Value);
-      sym.Code = machoCode(*macho_, s);
-    }
-    return out;
+    for (Sym& s : v.out) s.Size = sizes.sizeAt(s.Addr);
+    return std::move(v.out);
   }
 
   PclnResult pcln() override {

@@ -39,22 +39,25 @@ class plan9File : public rawFile {
       : r_(std::move(r)), plan9_(std::move(f)) {}
 
   errors::Result<std::vector<Sym>> symbols() override {
-    auto table = plan9_->Symbols();
-    if (table.err) return table.err;
+    // The kept entries become symbols as the table is read; their sizes
+    // follow once every kept address is known.
+    struct toSyms : plan9obj::File::SymbolVisitor {
+      std::vector<Sym> out;
+      void Visit(plan9obj::Sym& s) override {
+        if (!kept(s.Type)) return;
+        Sym& sym = out.emplace_back();
+        sym.Name = std::move(s.Name);
+        sym.Addr = s.Value;
+        sym.Code = static_cast<unsigned char>(s.Type);
+      }
+    } v;
+    if (auto err = plan9_->VisitSymbols(v)) return err;
     std::vector<uint64_t> addrs;
-    for (const plan9obj::Sym& s : table.value)
-      if (kept(s.Type)) addrs.push_back(s.Value);
+    addrs.reserve(v.out.size());
+    for (const Sym& s : v.out) addrs.push_back(s.Addr);
     uint64s sizes(std::move(addrs));
-    std::vector<Sym> out;
-    for (plan9obj::Sym& s : table.value) {
-      if (!kept(s.Type)) continue;
-      Sym& sym = out.emplace_back();
-      sym.Name = std::move(s.Name);
-      sym.Addr = s.Value;
-      sym.Size = sizes.sizeAt(s.Value);
-      sym.Code = static_cast<unsigned char>(s.Type);
-    }
-    return out;
+    for (Sym& s : v.out) s.Size = sizes.sizeAt(s.Addr);
+    return std::move(v.out);
   }
 
   PclnResult pcln() override {
