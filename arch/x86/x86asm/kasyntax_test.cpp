@@ -105,6 +105,22 @@ TEST(KaSyntax, NoLookup) {
   EXPECT_EQ(KaSyntax(r.value, 0x400000, SymLookup()), "CALL 0x401000");
 }
 
+// The text goes after what the buffer holds, whatever the length of the
+// symbol names it takes.
+TEST(KaSyntax, Append) {
+  std::string longName(5000, 'n');
+  SymLookup longNames = [&](uint64_t addr) { return std::pair<std::string, uint64_t>(longName, addr - 1); };
+  // Three operands, each an address named by the look-up.
+  auto r = Decode(std::vector<uint8_t>{0x69, 0x05, 0x10, 0, 0, 0, 0x20, 0, 0, 0}, 32);
+  ASSERT_EQ(r.value.Op, IMUL);
+  std::string want = KaSyntax(r.value, 0, longNames);
+  EXPECT_EQ(want, "IMULL $" + longName + "+1(SB), " + longName + "+1(SB), AX");
+  std::string s = "head\n";
+  AppendKaSyntax(s, r.value, 0, longNames);
+  AppendKaSyntax(s, r.value, 0, SymLookup());
+  EXPECT_EQ(s, "head\n" + want + "IMULL $0x20, 0x10, AX");
+}
+
 TEST(KaSyntax, Operands) {
   Inst inst;
   inst.Mode = 64;
