@@ -165,6 +165,7 @@ enum : uint32_t {
   qsRegField = 3u << 16,
   qsKind = 3u << 16,
   qsRexW = 1u << 18,
+  qsKeepByte = 1u << 19,  // a byte list did not hold the byte: it stays unread
 };
 
 uint32_t quickStep(const engine& e, int combo, int t) {
@@ -188,6 +189,18 @@ uint32_t quickStep(const engine& e, int combo, int t) {
         break;
       case dtIfByte:
         return flags | qsByte | e.aux[t];
+      case dtIfPrefix: {
+        // Without legacy prefixes only the entry for none holds; it is the
+        // last when there is one.
+        int n = d[t + 1];
+        for (int i = 0; i < n; i++) {
+          uint16_t v = d[t + 2 + 2 * i];
+          if (v != 0xF3 && v != 0xF2 && v != 0x66 && v != 0) return qsBail;
+        }
+        if (n == 0 || d[t + 2 + 2 * (n - 1)] != 0) return qsBail;
+        t = d[t + 2 + 2 * (n - 1) + 1];
+        break;
+      }
       case dtIfRegField:
         return flags | qsRegField | e.aux[t];
       case dtSetOp:
@@ -206,7 +219,7 @@ uint32_t quickStep(const engine& e, int combo, int t) {
 // The ModR/M byte, when read by the chain, comes first, right after the
 // opcode bytes. Fills in the operand plans.
 bool quickLeaf(leaf& l, const std::array<uint8_t, numOps>& opClass) {
-  if (l.op == XCHG || (opClass[l.op] & (opString | opXlat))) return false;
+  if (opClass[l.op] & (opString | opXlat)) return false;
   for (int i = 0; i < l.nread; i++) {
     uint8_t r = l.read[i];
     if (r == dtReadCm || r == dtReadCp) return false;
@@ -383,7 +396,16 @@ engine buildEngine() {
     for (size_t t = 0; t < e.byteTables.size(); t++) {
       for (int b = 0; b < 256; b++) {
         uint16_t target = e.byteTables[t][b];
-        e.qbyte[c][t * 256 + b] = target >= noMatch ? qsBail : quickStep(e, c, target);
+        // A byte the list does not hold leads on to the node after the list
+        // without being read, unless that node fails.
+        uint32_t step = qsBail;
+        if (target < noMatch) {
+          step = quickStep(e, c, target);
+        } else if (!(target & skipByte)) {
+          step = quickStep(e, c, target & (skipByte - 1));
+          if (step != qsBail) step |= qsKeepByte;
+        }
+        e.qbyte[c][t * 256 + b] = step;
       }
     }
     e.qreg[c].resize(regFieldNodes.size() * 8);
@@ -1328,6 +1350,7 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
   const uint32_t* qreg = e.qreg[combo].data();
   if (pos >= n) return false;
   uint32_t step = qbyte[e.aux[1] * 256 + src[pos]];
+  if (step & qsKeepByte) return false;  // the root list fails instead
   opEnd = ++pos;
   uint32_t seen = step;
   while ((step & qsKind) != qsLeaf) {
@@ -1335,7 +1358,7 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
     if (kind == qsByte) {
       if (pos >= n || haveModrm) return false;
       step = qbyte[(step & 0xFFFF) * 256 + src[pos]];
-      opEnd = ++pos;
+      if (!(step & qsKeepByte)) opEnd = ++pos;
     } else if (kind == qsRegField) {
       if (haveModrm || !readModRM()) return false;
       step = qreg[(step & 0xFFFF) * 8 + (regop & 7)];
@@ -1520,13 +1543,25 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
     return false;
   }
 
+  // XCHG of the accumulator with itself is NOP (PAUSE needs an F3 byte,
+  // which the quick path never sees).
+  Op opn = static_cast<Op>(l.op);
+  if (opn == XCHG && op[0] == 0x90 && args[0].isReg()) {
+    Reg r = args[0].reg();
+    if (r == RAX || r == EAX || r == AX) {
+      opn = NOP;
+      args[0] = Arg{};
+      args[1] = Arg{};
+    }
+  }
+
   if (haveRex) {
     if (rexUsed != 0) rexUsed |= PrefixREX;
     uint16_t p = rex;
     if ((rex & ~rexUsed) == 0) p |= PrefixImplicit;
     inst.Prefix[0] = static_cast<Prefix>(p);
   }
-  inst.Op = static_cast<Op>(l.op);
+  inst.Op = opn;
   inst.Opcode = opcode;
   inst.Mode = mode;
   inst.AddrSize = mode;
