@@ -1,13 +1,14 @@
 #!/bin/sh
 # Decoding speed of ppc64asm beside llvm-objdump on the same code: compiles
 # the decoder's test sample many times over into one object per byte order,
-# times llvm-objdump -d on it, and runs the decoder benchmark on its text.
+# times llvm-objdump -d and disasm on it, and runs the decoder benchmark on
+# its text.
 # Usage: bench/ppc64/run.sh [copies]   (run from the repository root)
 set -eu
 copies=${1:-200}
 root=$(pwd)
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKA_BENCH=ON -DKA_TESTS=OFF >/dev/null
-cmake --build build-bench --target ppc64asm_bench >/dev/null
+cmake --build build-bench --target ppc64asm_bench disasm >/dev/null
 bench=$root/build-bench/bench/ppc64asm_bench
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -32,6 +33,13 @@ for order in be le; do
   end=$(date +%s.%N)
   echo "== $order: $words words"
   echo "llvm-objdump -d: $(echo "$words / ($end - $start)" | bc) words/s"
+  # The whole listing by disasm, end to end like llvm-objdump above.
+  arch=ppc64
+  [ $order = le ] && arch=ppc64le
+  start=$(date +%s.%N)
+  "$root/build-bench/bin/disasm" -arch $arch -raw "$tmp/text.$order" >/dev/null
+  end=$(date +%s.%N)
+  echo "disasm -arch $arch -raw: $(echo "$words / ($end - $start)" | bc) words/s"
   KA_PPC64_CODE="$tmp/text.$order" KA_PPC64_ORDER=$order "$bench" --benchmark_min_time=0.5 2>/dev/null |
     awk '/^BM_/ { for (i = 1; i <= NF; i++) if ($i ~ /items_per_second=/) { sub("items_per_second=", "", $i); sub("/s$", "", $i); print $1 ": " $i " words/s" } }'
 done

@@ -45,6 +45,11 @@ echo "llvm-objdump -d: $(echo "$insts / ($end - $start)" | bc) instructions/s"
 KA_X86_BENCH_FILE=$file build-bench/bench/x86asm_bench --benchmark_min_time=1 2>/dev/null |
   awk '/^BM_/ { for (i = 1; i <= NF; i++) if ($i ~ /items_per_second=/) { sub("items_per_second=", "", $i); sub("/s$", "", $i); print $1 ": " $i " instructions/s" } }'
 
-# Peak memory of the whole listing, against the size of the code listed.
-/usr/bin/time -f %M -o "$tmp/rss" build-bench/bin/disasm -arch amd64 -raw "$tmp/text" >/dev/null
-echo "disasm -arch amd64 -raw: peak $(cat "$tmp/rss") KiB for $((size / 1024)) KiB of code"
+# The whole listing by the command, end to end: time and peak memory,
+# against the size of the code listed and the command's memory on one byte.
+/usr/bin/time -f "%e %M" -o "$tmp/rss" build-bench/bin/disasm -arch amd64 -raw "$tmp/text" >/dev/null
+printf '\220' >"$tmp/one"
+/usr/bin/time -f %M -o "$tmp/rss1" build-bench/bin/disasm -arch amd64 -raw "$tmp/one" >/dev/null
+read -r secs kib <"$tmp/rss"
+echo "disasm -arch amd64 -raw: $(echo "$insts / $secs" | bc) instructions/s, peak $kib KiB" \
+  "for $((size / 1024)) KiB of code ($(cat "$tmp/rss1") KiB for one byte)"
