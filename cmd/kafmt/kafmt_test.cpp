@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,21 +147,36 @@ std::string treeFile(int i) {
   }
 }
 
+// withoutDiffHeaders drops the lines of diff output that name the
+// temporary files and their times.
+std::string withoutDiffHeaders(const std::string& text) {
+  std::istringstream lines(text);
+  std::string out, line;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with("--- ") && !line.starts_with("+++ ")) out += line + "\n";
+  }
+  return out;
+}
+
 // Many files over many workers: listings, output, messages and status as
 // one worker gives them, in walk order.
 TEST_F(Kafmt, ManyWorkersAsOne) {
   ASSERT_EQ(::mkdir(path("d").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(path("d/sub").c_str(), 0755), 0);
   for (int i = 0; i < 90; i++) put((i % 4 == 0 ? "d/sub/f" : "d/f") + std::to_string(i) + ".ka", treeFile(i));
-  for (std::vector<std::string> flags : {std::vector<std::string>{"-l"}, {}}) {
+  std::vector<std::vector<std::string>> runs = {{"-l"}, {}};
+  if (!os::LookPath("diff").err) runs.push_back({"-d"});
+  for (std::vector<std::string> flags : runs) {
     flags.insert(flags.end(), {"-j", "1", "d", "missing", "d/f3.ka"});
     result one = run(flags);
+    one.out = withoutDiffHeaders(one.out);
     EXPECT_EQ(one.status, 2);
     EXPECT_NE(one.out, "");
     EXPECT_NE(one.err.find("\nstat missing: no such file or directory\n"), std::string::npos) << one.err;
     for (const char* j : {"4", "15"}) {
       flags[flags.size() - 4] = j;
       result many = run(flags);
+      many.out = withoutDiffHeaders(many.out);
       EXPECT_EQ(many.status, one.status) << j;
       EXPECT_EQ(many.out, one.out) << j;
       EXPECT_EQ(many.err, one.err) << j;

@@ -1,4 +1,5 @@
 #include <memory>
+#include <mutex>
 
 #include "cmd/internal/srcdriver/srcdriver.h"
 #include "lib/os/exec.h"
@@ -22,7 +23,13 @@ struct tempText {
 
 }  // namespace
 
+std::shared_mutex& childLock() {
+  static std::shared_mutex mu;
+  return mu;
+}
+
 errors::Result<std::string> Diff(std::string_view a, std::string_view b, const std::string& tempPrefix) {
+  std::unique_lock<std::shared_mutex> child(childLock());
   tempText f1;
   auto t1 = os::CreateTemp("", tempPrefix);
   if (t1.err) return t1.err;

@@ -20,6 +20,11 @@ void writeStderr(std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+errors::Error rewrite(const std::string& path, std::string_view text) {
+  std::shared_lock<std::shared_mutex> l(childLock());
+  return os::RewriteFile(path, text);
+}
+
 }  // namespace
 
 errors::Error Results::Stdout(std::string text) {
@@ -31,7 +36,7 @@ errors::Error Results::Stdout(std::string text) {
 void Results::Stderr(std::string text) { steps_.push_back({kind::err, std::move(text), {}, {}}); }
 
 errors::Error Results::Rewrite(const std::string& path, std::string text) {
-  if (!waiting_) return os::RewriteFile(path, text);
+  if (!waiting_) return rewrite(path, text);
   steps_.push_back({kind::rewrite, std::move(text), path, {}});
   return errors::Error();
 }
@@ -50,7 +55,7 @@ bool Results::Show() {
         writeStderr(s.text);
         break;
       case kind::rewrite:
-        err = os::RewriteFile(s.path, s.text);
+        err = rewrite(s.path, s.text);
         break;
       case kind::report:
         writeStderr(scanner::FormatError(s.err));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,14 @@ errors::Result<std::string> ReadInput(const std::string& filename, bool useStdin
 // begin with tempPrefix, and returns its output (standard output and
 // standard error together). The files are removed before it returns.
 errors::Result<std::string> Diff(std::string_view a, std::string_view b, const std::string& tempPrefix);
+
+// childLock is held exclusively while the diff program runs, and shared
+// by rewrites. With files processed side by side, a program started while
+// another worker has a file open would inherit it: on some systems the
+// file could then not be replaced or removed until the program ends, and
+// a pipe would stay open for as long. One program at a time, started
+// while no rewrite is under way, inherits none of these.
+std::shared_mutex& childLock();
 
 // CheckPrinted parses text, printed by the program for filename, again.
 // Text that no longer parses is an internal error naming the file; where
