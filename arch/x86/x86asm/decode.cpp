@@ -1257,16 +1257,17 @@ template <int mode>
 X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst& inst) {
   static_assert(mode == 16 || mode == 32 || mode == 64);
   if (mode == 16 || legacyPrefix[src[0]]) return false;
+  // A REX byte comes in about every other instruction of 64-bit code, so
+  // its bits are applied by arithmetic here and below rather than by tests
+  // the processor would mispredict.
   int pos = 0;
   uint8_t rex = 0;
   int combo = 0;  // 32-bit code
   if (mode == 64) {
-    combo = 1;
-    if ((src[0] & 0xF0) == 0x40) {
-      rex = src[0];
-      pos = 1;
-      if (rex & PrefixREXW) combo = 2;
-    }
+    int isRex = (src[0] & 0xF0) == 0x40;
+    rex = static_cast<uint8_t>(src[0] & -isRex);
+    pos = isRex;
+    combo = 1 + ((rex >> 3) & 1);
   }
   const bool haveRex = pos != 0;
   uint16_t rexUsed = 0;
@@ -1282,15 +1283,11 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
     uint8_t modrm = src[pos++];
     haveModrm = true;
     int mod = modrm >> 6;
-    regop = (modrm >> 3) & 7;
+    regop = ((modrm >> 3) & 7) + ((rex & PrefixREXR) << 1);
     rm = modrm & 7;
-    if (rex & PrefixREXR) {
-      regop += 8;
-      rexUsed |= PrefixREXR;
-    }
-    if (rex & PrefixREXB) rexUsed |= PrefixREXB;
+    rexUsed |= rex & (PrefixREXR | PrefixREXB);
     if (mod == 3) {
-      if (rex & PrefixREXB) rm += 8;
+      rm += (rex & PrefixREXB) << 3;
       opEnd = pos;
       return true;
     }
@@ -1301,13 +1298,9 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
       if (pos >= n) return false;
       uint8_t sib = src[pos++];
       mem.Scale = static_cast<uint8_t>(1 << (sib >> 6));
-      int index = (sib >> 3) & 7;
-      if (rex & PrefixREXX) {
-        index += 8;
-        rexUsed |= PrefixREXX;
-      }
-      int sbase = sib & 7;
-      if (rex & PrefixREXB) sbase += 8;
+      int index = ((sib >> 3) & 7) + ((rex & PrefixREXX) << 2);
+      rexUsed |= rex & PrefixREXX;
+      int sbase = (sib & 7) + ((rex & PrefixREXB) << 3);
       if (index != 4) mem.Index = static_cast<Reg>(base + index);
       if ((sbase & 7) != 5 || mod != 0) {
         mem.Base = static_cast<Reg>(base + sbase);
@@ -1315,7 +1308,7 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
         disp32 = true;
       }
     } else {
-      if (rex & PrefixREXB) rm += 8;
+      rm += (rex & PrefixREXB) << 3;
       if (mod == 0 && (rm & 7) == 5) {
         disp32 = true;
         if (mode == 64) mem.Base = RIP;
@@ -1555,12 +1548,11 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
     }
   }
 
-  if (haveRex) {
-    if (rexUsed != 0) rexUsed |= PrefixREX;
-    uint16_t p = rex;
-    if ((rex & ~rexUsed) == 0) p |= PrefixImplicit;
-    inst.Prefix[0] = static_cast<Prefix>(p);
-  }
+  // The REX byte, implicit when the instruction used all its bits; slot 0
+  // stays 0 without one.
+  rexUsed |= (rexUsed != 0) << 6;
+  uint16_t rexSlot = rex | (((rex & ~rexUsed) == 0) << 15);
+  inst.Prefix[0] = static_cast<Prefix>(haveRex ? rexSlot : 0);
   inst.Op = opn;
   inst.Opcode = opcode;
   inst.Mode = mode;
