@@ -43,6 +43,12 @@ errors::Error Results::Rewrite(const std::string& path, std::string text) {
 
 void Results::Report(const errors::Error& err) { steps_.push_back({kind::report, {}, {}, err}); }
 
+size_t Results::Size() const {
+  size_t n = 0;
+  for (const step& s : steps_) n += s.text.size();
+  return n;
+}
+
 bool Results::Show() {
   bool ok = true;
   for (const step& s : steps_) {

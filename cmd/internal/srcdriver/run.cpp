@@ -46,13 +46,20 @@ struct job {
   bool useStdin = false;
   std::string key;  // empty for a job that only reports
   Results results;
+  size_t held = 0;  // bytes its results hold once done
   bool done = false;
 };
+
+// The files waiting to be shown: many, so that the workers never run dry
+// while the walking thread waits for a turn on a busy machine, but never
+// holding more than maxHeld bytes of finished results (a formatted text
+// each, for kafmt without flags) beyond those of the files being worked on.
+constexpr size_t maxHeld = size_t(64) << 20;
 
 class runner {
  public:
   runner(const Process& process, int workers)
-      : process_(process), window_(static_cast<size_t>(std::max(64, 16 * workers))) {
+      : process_(process), window_(static_cast<size_t>(std::max(4096, 64 * workers))) {
     // Workers the system will not start are done without; with none at
     // all the files are processed in this thread.
     try {
@@ -112,7 +119,8 @@ class runner {
       wake = queue && idle_ > 0;
     }
     if (wake) ready_.notify_one();
-    while (pendingCount() >= window_) showHead(true);
+    while (full() && showHead(true)) {
+    }
     while (showHead(false)) {
     }
   }
@@ -122,9 +130,9 @@ class runner {
     return keys_.count(key) != 0;
   }
 
-  size_t pendingCount() {
+  bool full() {
     std::lock_guard<std::mutex> l(mu_);
-    return pending_.size();
+    return pending_.size() >= window_ || held_ > maxHeld;
   }
 
   // showHead shows the results of the oldest pending job, waiting for it
@@ -142,6 +150,7 @@ class runner {
       }
       j = std::move(pending_.front());
       pending_.pop_front();
+      held_ -= j->held;
     }
     // The key is released only once the rewrites held back have been done.
     if (!j->results.Show()) ok_ = false;
@@ -169,6 +178,8 @@ class runner {
       {
         std::lock_guard<std::mutex> l(mu_);
         j->done = true;
+        j->held = j->results.Size();
+        held_ += j->held;
         wake = waiting_ && j == pending_.front().get();
       }
       if (wake) done_.notify_one();
@@ -193,6 +204,7 @@ class runner {
   std::deque<std::unique_ptr<job>> pending_;
   std::unordered_map<std::string, int> keys_;
   bool closing_ = false;
+  size_t held_ = 0;       // bytes held by finished results
   int idle_ = 0;          // workers waiting for a file
   bool waiting_ = false;  // the oldest pending file is waited for
   bool ok_ = true;

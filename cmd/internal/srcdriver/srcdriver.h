@@ -5,6 +5,7 @@
 // the rewrite that never loses a file.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <shared_mutex>
 #include <string>
@@ -35,6 +36,9 @@ class Results {
   // Show writes everything in order; it returns whether nothing was
   // reported.
   bool Show();
+
+  // Size is the number of bytes of text and new contents held.
+  size_t Size() const;
 
  private:
   enum class kind { out, err, rewrite, report };
