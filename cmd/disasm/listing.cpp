@@ -59,10 +59,12 @@ class lister {
     // In an executable every symbol names its address; in a relocatable
     // object only those of the section being listed do.
     symbolTable everywhere(c_.Relocatable ? std::vector<const objfile::CodeSym*>{} : all);
+    // The symbols of each section, still by address.
+    std::vector<std::vector<const objfile::CodeSym*>> bySection(c_.Sections.size());
+    for (const objfile::CodeSym* s : all)
+      if (s->Section >= 0 && size_t(s->Section) < bySection.size()) bySection[size_t(s->Section)].push_back(s);
     for (size_t i = 0; i < c_.Sections.size() && !o_.writeErr; i++) {
-      std::vector<const objfile::CodeSym*> here;
-      for (const objfile::CodeSym* s : all)
-        if (s->Section == int(i)) here.push_back(s);
+      const std::vector<const objfile::CodeSym*>& here = bySection[i];
       symbolTable local(c_.Relocatable ? here : std::vector<const objfile::CodeSym*>{});
       const symbolTable& table = c_.Relocatable ? local : everywhere;
       objfile::lookupFunc lookup = [&table](uint64_t a) { return table.lookup(a); };

@@ -88,10 +88,8 @@ class codeSymbols : public elf::File::SymbolVisitor {
     if (s.Section == opd_ && type == elf::STT_FUNC) {
       // The name stays on the descriptor too, which is what calls and
       // function pointers refer to.
-      CodeSym desc = cs;
-      if (descriptorEntry(sec, &cs)) out.push_back(std::move(cs));
-      out.push_back(std::move(desc));
-      return;
+      CodeSym entry = cs;
+      if (descriptorEntry(sec, &entry)) out.push_back(std::move(entry));
     }
     if (cs.Section >= 0) {
       // A symbol outside its section's bytes names nothing there.

@@ -21,5 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)f.pcln();
   (void)f.text();
   (void)f.dwarf();
+  // Every code symbol lies inside the bytes of the section it names.
+  auto code = f.codeSections();
+  if (!code.err) {
+    for (const auto& s : code.value.Syms) {
+      if (s.Section < -1 || s.Section >= int(code.value.Sections.size())) __builtin_trap();
+      if (s.Code != (s.Section >= 0)) __builtin_trap();
+      if (s.Section < 0) continue;
+      const auto& sec = code.value.Sections[size_t(s.Section)];
+      if (s.Addr < sec.Addr || s.Addr - sec.Addr >= sec.Data.size()) __builtin_trap();
+    }
+  }
   return 0;
 }

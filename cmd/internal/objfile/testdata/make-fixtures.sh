@@ -25,3 +25,7 @@ clang --target=x86_64-linux-gnu -O1 -g -fcommon -c prog.c -o prog-amd64-debug.o
 for y in *.yaml; do
   yaml2obj "$y" -o "${y%.yaml}.elf"
 done
+
+# fuzz-opd-code.elf is no output of this script: an input the ELF fuzz
+# target once failed on (a PPC64 .opd section flagged as code), kept as a
+# seed.
