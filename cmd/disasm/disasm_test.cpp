@@ -164,8 +164,9 @@ TEST(Disasm, SymbolLookup) {
       {.Name = "b", .Addr = 0x20, .Size = 0},
       {.Name = "a", .Addr = 0x10, .Size = 8},
       {.Name = "c", .Addr = 0x40, .Size = 4},
+      {.Name = "end", .Addr = 0x80, .Size = 0},
   };
-  symbolTable t({&syms[0], &syms[1], &syms[2]});
+  symbolTable t({&syms[0], &syms[1], &syms[2], &syms[3]});
   struct {
     uint64_t addr;
     const char* name;
@@ -173,7 +174,7 @@ TEST(Disasm, SymbolLookup) {
   } cases[] = {
       {0x0, "", 0},     {0xF, "", 0},     {0x10, "a", 0x10}, {0x17, "a", 0x10},
       {0x18, "", 0},    {0x20, "b", 0x20}, {0x3F, "b", 0x20}, {0x43, "c", 0x40},
-      {0x44, "", 0},    {UINT64_MAX, "", 0},
+      {0x44, "", 0},    {0x80, "end", 0x80}, {0x81, "", 0}, {UINT64_MAX, "", 0},
   };
   for (auto& c : cases) {
     auto [name, base] = t.lookup(c.addr);

@@ -219,8 +219,10 @@ std::pair<std::string, uint64_t> symbolTable::lookup(uint64_t addr) const {
                              [](uint64_t a, const objfile::CodeSym* s) { return a < s->Addr; });
   if (it == syms_.begin()) return {};
   const objfile::CodeSym& s = **std::prev(it);
-  // A symbol without a size reaches to the next one.
+  // A symbol without a size reaches to the next one; the last of them
+  // (an end marker, often) holds only its own address.
   if (s.Size > 0 && addr - s.Addr >= uint64_t(s.Size)) return {};
+  if (s.Size <= 0 && it == syms_.end() && addr != s.Addr) return {};
   return {s.Name, s.Addr};
 }
 
