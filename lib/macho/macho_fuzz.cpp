@@ -26,12 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const macho::File& f = *parsed.value;
   // Every section takes at least a section header's bytes of the file.
   check(f.Sections().size() <= size / 68);
-  uint64_t contents = 0;
   for (const auto& s : f.Sections()) {
     auto d = f.Data(s);
     check(!d.err);
     check(d.value.size() <= size);
-    contents += d.value.size();
   }
 
   auto table = f.Symbols();
@@ -62,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(names <= 8 * uint64_t(size));
     objfile::sortByAddr(syms.value);
   }
-  (void)contents;
   (void)raw.value->kaarch();
   (void)raw.value->pcln();
   auto text = raw.value->text();
