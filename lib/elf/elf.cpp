@@ -271,6 +271,10 @@ errors::Error File::VisitSymbols(SymbolVisitor& v) const {
 
   size_t n = syms.value.size() / entsize;
   v.Count(n == 0 ? 0 : n - 1);  // no entry for the null symbol
+  // Any number of entries may share one long name, so the copies together
+  // are bounded by the file: a sound file never comes near the bound, a
+  // crafted one cannot make memory grow with the square of its size.
+  uint64_t budget = 4 * size_ + 4096;
   Symbol sym;
   for (size_t i = 1; i < n; i++) {
     cursor c{syms.value.data() + i * entsize, hdr_.ByteOrder};
@@ -290,6 +294,8 @@ errors::Error File::VisitSymbols(SymbolVisitor& v) const {
     }
     auto text = stringAt(strtab.value, name);
     if (text.err) return text.err;
+    if (text.value.size() > budget) return errors::New("bad ELF file: symbol names too long for the file");
+    budget -= text.value.size();
     sym.Name = std::move(text.value);
     v.Visit(sym);
   }

@@ -259,6 +259,33 @@ TEST(Hostile, OverlappingDebugSectionsAreRefused) {
   EXPECT_EQ(d.err.message(), "bad ELF file: debugging sections overlap");
 }
 
+TEST(Hostile, SharedLongNamesAreBounded) {
+  // Every symbol names one long string appended to the file: the copies
+  // together would be many times the file, so the table is refused.
+  edgeFile e;
+  size_t strOff = e.data.size();
+  e.data.insert(e.data.end(), 64 * 1024, 'a');
+  e.data.push_back(0);
+  uint8_t* symtab = e.section(e.sectionIndex(".symtab"));
+  uint8_t* strtab = e.section(binary::Uint32(symtab + kShLink, e.le));
+  e.put64(strtab + kShOffset, strOff);
+  e.put64(strtab + kShSize, e.data.size() - strOff);
+  uint64_t off = binary::Uint64(symtab + kShOffset, e.le), size = binary::Uint64(symtab + kShSize, e.le);
+  ASSERT_GT(size / 24, 8u);
+  for (uint64_t at = off + 24; at < off + size; at += 24) e.put32(&e.data[at], 0);
+  auto p = parse(e.data);
+  ASSERT_FALSE(p.f.err) << p.f.err.message();
+  auto syms = p.f.value->Symbols();
+  ASSERT_TRUE(syms.err);
+  EXPECT_EQ(syms.err.message(), "bad ELF file: symbol names too long for the file");
+
+  // A few entries sharing it stay within the bound and list.
+  for (uint64_t at = off + 24 * 4; at < off + size; at += 24) e.put32(&e.data[at], 64 * 1024);
+  auto q = parse(e.data);
+  ASSERT_FALSE(q.f.err);
+  EXPECT_FALSE(q.f.value->Symbols().err);
+}
+
 TEST(Symbols, NoSymbolSection) {
   auto data = readFixture("dynonly.elf");
   auto p = parse(data);
