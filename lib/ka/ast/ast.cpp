@@ -134,7 +134,36 @@ std::string_view KindName(Kind k) {
   X(FieldList)       \
   X(File)
 
+// The operand an expression starts with, for the kinds that start with
+// one; null for the others.
+static const Node* leftOperand(const Node* n) {
+  switch (n->kind) {
+    case Kind::SelectorExpr: return static_cast<const SelectorExpr*>(n)->X;
+    case Kind::IndexExpr: return static_cast<const IndexExpr*>(n)->X;
+    case Kind::SliceExpr: return static_cast<const SliceExpr*>(n)->X;
+    case Kind::TypeAssertExpr: return static_cast<const TypeAssertExpr*>(n)->X;
+    case Kind::CallExpr: return static_cast<const CallExpr*>(n)->Fun;
+    case Kind::BinaryExpr: return static_cast<const BinaryExpr*>(n)->X;
+    default: return nullptr;
+  }
+}
+
 token::Pos Node::Pos() const {
+  // Down a chain of operands in a loop: a long chain (a sum of many terms,
+  // a method chain) is as deep as it is long.
+  const Node* n = this;
+  while (const Node* l = leftOperand(n)) n = l;
+  if (n != this) {
+    switch (n->kind) {
+      case Kind::SelectorExpr:
+      case Kind::IndexExpr:
+      case Kind::SliceExpr:
+      case Kind::TypeAssertExpr:
+      case Kind::CallExpr:
+      case Kind::BinaryExpr: return token::NoPos;  // an operand is missing
+      default: return n->Pos();
+    }
+  }
   switch (kind) {
 #define CASE(x)  \
   case Kind::x: \

@@ -136,6 +136,35 @@ TEST(Format, NodesWithoutPositions) {
   EXPECT_EQ(out, "package p\n\nvar a = net.TCPAddr{IP: ip, Port: port}\n");
 }
 
+// Chains of operands are no nesting: they parse and print at any length,
+// without deep recursion (these would overflow the stack otherwise).
+TEST(Format, LongChainsParseAndPrint) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; i++) r += s;
+    return r;
+  };
+  const int n = 100000;
+  struct Case {
+    std::string src, want;
+  } cases[] = {
+      {"package p\n\nvar x = \"s\"" + repeat(" + \"s\"", n) + "\n", ""},
+      {"package p\n\nvar x = a" + repeat(" * b / c", n) + " + d\n", "package p\n\nvar x = a" + repeat("*b/c", n) + " + d\n"},
+      {"package p\n\nvar x = a" + repeat(" +\n\tb", n) + "\n", ""},
+      {"package p\n\nvar x = a" + repeat(".b(c)", n) + "\n", ""},
+      {"package p\n\nvar x = a" + repeat(".\n\tb(c, d)[0]", n) + "\n", ""},
+      {"package p\n\nfunc f() {\n\tif x {\n\t}" + repeat(" else if x {\n\t}", n) + "\n}\n", ""},
+      {"package p\n\nfunc f() {\n\tfor range (a" + repeat(" + a", n) + ") {\n\t}\n}\n",
+       "package p\n\nfunc f() {\n\tfor range a" + repeat(" + a", n) + " {\n\t}\n}\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    errors::Error err = Source(c.src, out, "long.ka");
+    ASSERT_FALSE(err) << c.src.substr(0, 60) << ": " << err.message();
+    EXPECT_TRUE(out == (c.want.empty() ? c.src : c.want)) << c.src.substr(0, 60) << ": " << firstDiff(out, c.src);
+  }
+}
+
 TEST(Format, SyntaxErrorsComeBackAsTheParserReportsThem) {
   struct Case {
     const char* src;

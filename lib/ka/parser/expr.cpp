@@ -338,12 +338,12 @@ ast::Expr* Parser::checkExprOrType(ast::Expr* x) {
 
 ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
   ast::Expr* x = parseOperand(lhs);
-  int levels = 0;
+  // A chain of selectors, calls and indexes is no nesting: each suffix
+  // counts only while it is parsed (its arguments are nested in it).
   for (;; lhs = false) {  // after one suffix the operand has been resolved
+    NestGuard guard(this);
     switch (tok_) {
       case token::PERIOD:
-        incNest();
-        levels++;
         next();
         if (lhs) resolve(x);
         if (tok_ == token::IDENT) {
@@ -363,14 +363,10 @@ ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
         }
         continue;
       case token::LBRACK:
-        incNest();
-        levels++;
         if (lhs) resolve(x);
         x = parseIndexOrSlice(checkExpr(x));
         continue;
       case token::LPAREN:
-        incNest();
-        levels++;
         if (lhs) resolve(x);
         x = parseCallOrConversion(checkExprOrType(x));
         continue;
@@ -378,8 +374,6 @@ ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
         // In a control clause (exprLev_ < 0) a type name before "{" ends
         // the header: the brace opens the body.
         if (isLiteralType(x) && (exprLev_ >= 0 || !isTypeName(x))) {
-          incNest();
-          levels++;
           if (lhs) resolve(x);
           x = parseLiteralValue(x);
           continue;
@@ -390,7 +384,6 @@ ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
     }
     break;
   }
-  nestLev_ -= levels;
   return x;
 }
 
@@ -454,15 +447,15 @@ ast::Expr* Parser::parseUnaryExpr(bool lhs) {
   }
 }
 
+// Operands of one precedence level are gathered in a loop and higher
+// levels recurse at most once per level, so a long chain such as a sum of
+// many terms needs no deep recursion and counts as no nesting.
 ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
   ast::Expr* x = parseUnaryExpr(lhs);
-  int levels = 0;
   for (;;) {
     token::Token op = tok_;
     int oprec = token::Precedence(op);
     if (oprec < prec1) break;
-    incNest();
-    levels++;
     token::Pos pos = expect(op);
     if (lhs) {
       resolve(x);
@@ -476,7 +469,6 @@ ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
     b->Y = checkExpr(y);
     x = b;
   }
-  nestLev_ -= levels;
   return x;
 }
 

@@ -1,10 +1,12 @@
 // Any bytes parse into a tree or an error list: no crash, no hang, and the
-// error list keeps its limits.
+// error list keeps its limits. A tree that parsed prints as text that
+// parses again, prints again the same, and keeps the tokens.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "lib/ka/format/fuzz_check.h"
 #include "lib/ka/parser/dump_test.h"
 #include "lib/ka/parser/parser.h"
 #include "lib/ka/scanner/errors.h"
@@ -50,5 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view src(reinterpret_cast<const char*>(data), size);
   parseOnce(src, parser::ParseComments);
   parseOnce(src, parser::ParseComments | parser::AllErrors);
+  format::testing::CheckPrinted(src);
   return 0;
 }

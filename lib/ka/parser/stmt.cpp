@@ -241,18 +241,41 @@ void Parser::parseIfHeader(ast::Stmt** init, ast::Expr** cond) {
   exprLev_ = prevLev;
 }
 
+// An else-if chain is one level of nesting however long it is, and it is
+// parsed in a loop: each "else if" opens its scope inside the previous
+// one's, and all of them that are still open close at the end of the chain.
 ast::IfStmt* Parser::parseIfStmt() {
-  NestGuard guard(this);  // else-if chains recurse here directly
-  ast::IfStmt* s = make<ast::IfStmt>();
-  s->If = expect(token::IF);
-  openScope();
-  parseIfHeader(&s->Init, &s->Cond);
-  s->Body = parseBlockStmt();
-  if (tok_ == token::ELSE) {
+  NestGuard guard(this);
+  ast::IfStmt* first = nullptr;
+  ast::IfStmt* prev = nullptr;
+  int scopes = 0;
+  for (;;) {
+    ast::IfStmt* s = make<ast::IfStmt>();
+    if (prev == nullptr) {
+      first = s;
+    } else {
+      prev->Else = s;
+    }
+    prev = s;
+    s->If = expect(token::IF);
+    openScope();
+    scopes++;
+    parseIfHeader(&s->Init, &s->Cond);
+    // Only the header declares names in the statement's scope; one left
+    // empty is closed at once, so that a long chain without them does not
+    // make every name look-up in it walk a long list of empty scopes.
+    if (topScope_ != nullptr && topScope_->objects.empty()) {
+      closeScope();
+      scopes--;
+    }
+    s->Body = parseBlockStmt();
+    if (tok_ != token::ELSE) {
+      expectSemi();
+      break;
+    }
     next();
-    if (tok_ == token::IF) {
-      s->Else = parseIfStmt();
-    } else if (tok_ == token::LBRACE) {
+    if (tok_ == token::IF) continue;
+    if (tok_ == token::LBRACE) {
       s->Else = parseBlockStmt();
       expectSemi();
     } else {
@@ -262,11 +285,10 @@ ast::IfStmt* Parser::parseIfStmt() {
       b->To = pos_;
       s->Else = b;
     }
-  } else {
-    expectSemi();
+    break;
   }
-  closeScope();
-  return s;
+  for (; scopes > 0; scopes--) closeScope();
+  return first;
 }
 
 std::vector<ast::Expr*> Parser::parseTypeList() {

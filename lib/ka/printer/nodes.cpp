@@ -28,19 +28,21 @@ int diffPrec(const ast::Expr* e, int prec) {
 struct BinaryInfo {
   bool has4 = false, has5 = false;
   int maxProblem = 0;
+  void merge(const BinaryInfo& o) {
+    has4 = has4 || o.has4;
+    has5 = has5 || o.has5;
+    if (o.maxProblem > maxProblem) maxProblem = o.maxProblem;
+  }
 };
 
-void walkBinary(const ast::BinaryExpr* e, BinaryInfo& info) {
+// What an operator with right operand y adds by itself: its precedence
+// level, and blanks it needs so that it does not merge with y's operator
+// ("/ *p", "& ^x", "- -x").
+void localInfo(const ast::BinaryExpr* e, BinaryInfo& info) {
   int prec = token::Precedence(e->Op);
   if (prec == 4) info.has4 = true;
   if (prec == 5) info.has5 = true;
-  if (const auto* l = as<ast::BinaryExpr>(e->X)) {
-    // A lower-precedence left operand gets parentheses: not part of the spine.
-    if (token::Precedence(l->Op) >= prec) walkBinary(l, info);
-  }
-  if (const auto* r = as<ast::BinaryExpr>(e->Y)) {
-    if (token::Precedence(r->Op) > prec) walkBinary(r, info);
-  } else if (as<ast::StarExpr>(e->Y) != nullptr) {
+  if (as<ast::StarExpr>(e->Y) != nullptr) {
     if (e->Op == token::QUO) info.maxProblem = 5;  // "/*"
   } else if (const auto* u = as<ast::UnaryExpr>(e->Y)) {
     Token a = e->Op, b = u->Op;
@@ -52,9 +54,27 @@ void walkBinary(const ast::BinaryExpr* e, BinaryInfo& info) {
   }
 }
 
-int cutoff(const ast::BinaryExpr* e, int depth) {
-  BinaryInfo info;
-  walkBinary(e, info);
+// Gathers the operators of e's spine: a left operand of no lower and a
+// right operand of higher precedence belong to it (lower ones print in
+// parentheses). With an explicit stack, since the spine of a long chain is
+// as deep as the chain is long.
+void walkBinary(const ast::BinaryExpr* e, BinaryInfo& info) {
+  std::vector<const ast::BinaryExpr*> todo{e};
+  while (!todo.empty()) {
+    const ast::BinaryExpr* x = todo.back();
+    todo.pop_back();
+    int prec = token::Precedence(x->Op);
+    localInfo(x, info);
+    if (const auto* l = as<ast::BinaryExpr>(x->X)) {
+      if (token::Precedence(l->Op) >= prec) todo.push_back(l);
+    }
+    if (const auto* r = as<ast::BinaryExpr>(x->Y)) {
+      if (token::Precedence(r->Op) > prec) todo.push_back(r);
+    }
+  }
+}
+
+int cutoffOf(const BinaryInfo& info, int depth) {
   if (info.maxProblem > 0) return info.maxProblem + 1;
   if (info.has4 && info.has5) return depth == 1 ? 5 : 4;
   return depth == 1 ? 6 : 4;
@@ -328,13 +348,19 @@ void children(const ast::Node* n, F&& f) {
 // type is a (qualified) type name: such a literal needs the parentheses in
 // a control clause.
 bool hasBareTypeLiteral(const ast::Node* n) {
-  if (as<ast::ParenExpr>(n) != nullptr) return false;
-  if (const auto* c = as<ast::CompositeLit>(n)) return c->Type != nullptr && isTypeName(c->Type);
-  bool found = false;
-  children(n, [&](const ast::Node* c) {
-    if (!found && hasBareTypeLiteral(c)) found = true;
-  });
-  return found;
+  // An explicit stack: the expression may be a chain of any length.
+  std::vector<const ast::Node*> todo{n};
+  while (!todo.empty()) {
+    const ast::Node* x = todo.back();
+    todo.pop_back();
+    if (as<ast::ParenExpr>(x) != nullptr) continue;
+    if (const auto* c = as<ast::CompositeLit>(x)) {
+      if (c->Type != nullptr && isTypeName(c->Type)) return true;
+      continue;
+    }
+    children(x, [&](const ast::Node* c) { todo.push_back(c); });
+  }
+  return false;
 }
 
 const ast::Expr* stripParens(const ast::Expr* x) {
@@ -721,56 +747,232 @@ void Printer::fieldList(const ast::FieldList* fields, bool isStruct) {
   tok(token::RBRACE);
 }
 
-void Printer::binaryExpr(const ast::BinaryExpr* x, int prec1, int cut, int depth) {
-  int prec = token::Precedence(x->Op);
-  if (prec < prec1) {
+// Prints a binary expression whose operator binds no weaker than prec1.
+// Its left spine (left operands of the same or a tighter level, which
+// print without parentheses) is taken apart first and printed from the
+// innermost operand outwards, so a long chain costs no deep recursion.
+void Printer::binaryExpr(const ast::BinaryExpr* top, int prec1, int depth) {
+  if (depth < 1) depth = 1;
+  if (token::Precedence(top->Op) < prec1) {
     // Only trees built by hand get here; the parser makes ParenExprs.
     tok(token::LPAREN);
-    expr0(x, reduceDepth(depth));
+    expr0(top, reduceDepth(depth));
     tok(token::RPAREN);
     return;
   }
-  bool printBlank = prec < cut;
-  WS w = indent;
-  expr1(x->X, prec, depth + diffPrec(x->X, prec));
-  if (printBlank) ws(blank);
-  int xline = pos_.line;  // before the operator, which may end the line
-  int yline = x->Y != nullptr ? lineFor(x->Y->Pos()) : 0;
-  setPos(x->OpPos);
-  tok(x->Op);
-  if (xline != yline && xline > 0 && yline > 0) {
-    if (linebreak(yline, 1, w, true) > 0) {
-      w = ignore;
-      printBlank = false;
+  struct Level {
+    const ast::BinaryExpr* x;
+    int depth;
+    int cut;
+  };
+  std::vector<Level> spine{{top, depth, 0}};
+  for (;;) {
+    const ast::BinaryExpr* x = spine.back().x;
+    const auto* l = as<ast::BinaryExpr>(x->X);
+    int prec = token::Precedence(x->Op);
+    if (l == nullptr || token::Precedence(l->Op) < prec) break;
+    int d = spine.back().depth + diffPrec(l, prec);
+    spine.push_back({l, d < 1 ? 1 : d, 0});
+  }
+  // Each level's blanks depend on the operators of its own spine: gather
+  // them from the innermost level outwards.
+  BinaryInfo inner;
+  for (size_t i = spine.size(); i-- > 0;) {
+    const ast::BinaryExpr* x = spine[i].x;
+    BinaryInfo info;
+    localInfo(x, info);
+    if (const auto* r = as<ast::BinaryExpr>(x->Y)) {
+      if (token::Precedence(r->Op) > token::Precedence(x->Op)) walkBinary(r, info);
+    }
+    if (i + 1 < spine.size()) info.merge(inner);
+    inner = info;
+    spine[i].cut = cutoffOf(info, spine[i].depth);
+  }
+  // (Every level starts where the innermost operand does.)
+  const ast::BinaryExpr* last = spine.back().x;
+  expr1(last->X, token::Precedence(last->Op), spine.back().depth + diffPrec(last->X, token::Precedence(last->Op)));
+  for (size_t i = spine.size(); i-- > 0;) {
+    if (dead_) return;
+    const ast::BinaryExpr* x = spine[i].x;
+    int prec = token::Precedence(x->Op);
+    bool printBlank = prec < spine[i].cut;
+    WS w = indent;
+    if (printBlank) ws(blank);
+    int xline = pos_.line;  // before the operator, which may end the line
+    int yline = x->Y != nullptr ? lineFor(x->Y->Pos()) : 0;
+    setPos(x->OpPos);
+    tok(x->Op);
+    if (xline != yline && xline > 0 && yline > 0) {
+      if (linebreak(yline, 1, w, true) > 0) {
+        w = ignore;
+        printBlank = false;
+      }
+    }
+    if (printBlank) ws(blank);
+    expr1(x->Y, prec + 1, spine[i].depth + 1);
+    if (w == ignore) ws(unindent);
+  }
+}
+
+void Printer::postfixChain(const ast::Expr* e, int depth) {
+  struct Frame {
+    const ast::Expr* x;
+    int depth;       // for the suffix
+    bool isMethod;   // a selector that is the function of a call
+  };
+  std::vector<Frame> chain;
+  const ast::Expr* leaf = nullptr;  // the innermost operand
+  bool funcTypeCall = false;  // the innermost call converts to a function type
+  for (const ast::Expr* x = e; x != nullptr;) {
+    switch (x->kind) {
+      case ast::Kind::SelectorExpr:
+        chain.push_back({x, depth, false});
+        x = static_cast<const ast::SelectorExpr*>(x)->X;
+        break;
+      case ast::Kind::TypeAssertExpr:
+        chain.push_back({x, depth, false});
+        x = static_cast<const ast::TypeAssertExpr*>(x)->X;
+        break;
+      case ast::Kind::IndexExpr:
+        chain.push_back({x, depth, false});
+        x = static_cast<const ast::IndexExpr*>(x)->X;
+        depth = 1;
+        break;
+      case ast::Kind::SliceExpr:
+        chain.push_back({x, depth, false});
+        x = static_cast<const ast::SliceExpr*>(x)->X;
+        depth = 1;
+        break;
+      case ast::Kind::CallExpr: {
+        const auto* c = static_cast<const ast::CallExpr*>(x);
+        if (c->Args.size() > 1) depth++;
+        chain.push_back({x, depth, false});
+        if (as<ast::FuncType>(c->Fun) != nullptr) {
+          funcTypeCall = true;
+          leaf = c->Fun;
+          x = nullptr;
+          break;
+        }
+        x = c->Fun;
+        if (const auto* sel = as<ast::SelectorExpr>(x)) {
+          chain.push_back({sel, depth, true});
+          x = sel->X;
+        }
+        break;
+      }
+      default:
+        leaf = x;
+        x = nullptr;
+        break;
     }
   }
-  if (printBlank) ws(blank);
-  expr1(x->Y, prec + 1, depth + 1);
-  if (w == ignore) ws(unindent);
-}
-
-bool Printer::possibleSelectorExpr(const ast::Expr* e, int prec1, int depth) {
-  if (const auto* x = as<ast::SelectorExpr>(e)) return selectorExpr(x, depth, true);
-  expr1(e, prec1, depth);
-  return false;
-}
-
-bool Printer::selectorExpr(const ast::SelectorExpr* x, int depth, bool isMethod) {
-  expr1(x->X, token::HighestPrec, depth);
-  tok(token::PERIOD);
-  if (x->Sel == nullptr) return false;
-  int line = lineFor(x->Sel->Pos());
-  if (pos_.valid() && pos_.line < line) {
-    ws(indent);
-    ws(newline);
-    setPos(x->Sel->Pos());
-    ident(x->Sel);
-    if (!isMethod) ws(unindent);
-    return true;
+  if (funcTypeCall) {
+    // A conversion to a function type needs parentheses around it.
+    tok(token::LPAREN);
+    expr1(leaf, token::HighestPrec, depth);
+    tok(token::RPAREN);
+  } else if (leaf != nullptr) {
+    expr1(leaf, token::HighestPrec, depth);
   }
-  setPos(x->Sel->Pos());
-  ident(x->Sel);
-  return false;
+  bool wasIndented = false;  // set by a method selector for its call
+  for (size_t i = chain.size(); i-- > 0;) {
+    const Frame& f = chain[i];
+    if (dead_) return;
+    switch (f.x->kind) {
+      case ast::Kind::SelectorExpr: {
+        const auto* x = static_cast<const ast::SelectorExpr*>(f.x);
+        tok(token::PERIOD);
+        if (x->Sel == nullptr) break;
+        int line = lineFor(x->Sel->Pos());
+        bool broken = pos_.valid() && pos_.line < line;
+        if (broken) {
+          ws(indent);
+          ws(newline);
+        }
+        setPos(x->Sel->Pos());
+        ident(x->Sel);
+        if (broken && !f.isMethod) ws(unindent);
+        if (f.isMethod) wasIndented = broken;
+        break;
+      }
+      case ast::Kind::TypeAssertExpr: {
+        const auto* x = static_cast<const ast::TypeAssertExpr*>(f.x);
+        tok(token::PERIOD);
+        setPos(x->Lparen);
+        tok(token::LPAREN);
+        if (x->Type != nullptr) {
+          expr(x->Type);
+        } else {
+          tok(token::TYPE);
+        }
+        setPos(x->Rparen);
+        tok(token::RPAREN);
+        break;
+      }
+      case ast::Kind::IndexExpr: {
+        const auto* x = static_cast<const ast::IndexExpr*>(f.x);
+        setPos(x->Lbrack);
+        tok(token::LBRACK);
+        expr0(x->Index, f.depth + 1);
+        setPos(x->Rbrack);
+        tok(token::RBRACK);
+        break;
+      }
+      case ast::Kind::SliceExpr: sliceSuffix(static_cast<const ast::SliceExpr*>(f.x), f.depth); break;
+      case ast::Kind::CallExpr: {
+        const auto* x = static_cast<const ast::CallExpr*>(f.x);
+        bool indented = wasIndented;
+        wasIndented = false;
+        setPos(x->Lparen);
+        tok(token::LPAREN);
+        if (x->Ellipsis != token::NoPos) {
+          exprList(x->Lparen, x->Args, f.depth, 0, x->Ellipsis);
+          setPos(x->Ellipsis);
+          tok(token::ELLIPSIS);
+          if (x->Rparen != token::NoPos && lineFor(x->Ellipsis) < lineFor(x->Rparen)) {
+            tok(token::COMMA);
+            ws(formfeed);
+          }
+        } else {
+          exprList(x->Lparen, x->Args, f.depth, commaTerm, x->Rparen);
+        }
+        setPos(x->Rparen);
+        tok(token::RPAREN);
+        if (indented) ws(unindent);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void Printer::sliceSuffix(const ast::SliceExpr* x, int depth) {
+  setPos(x->Lbrack);
+  tok(token::LBRACK);
+  const ast::Expr* indices[3] = {x->Low, x->High, x->Max};
+  size_t n = x->Max != nullptr ? 3 : 2;
+  bool needsBlanks = false;
+  if (depth <= 1) {
+    int indexCount = 0;
+    bool hasBinaries = false;
+    for (size_t i = 0; i < n; i++) {
+      if (indices[i] != nullptr) {
+        indexCount++;
+        if (as<ast::BinaryExpr>(indices[i]) != nullptr) hasBinaries = true;
+      }
+    }
+    needsBlanks = indexCount > 1 && hasBinaries;
+  }
+  for (size_t i = 0; i < n; i++) {
+    if (i > 0) {
+      if (indices[i - 1] != nullptr && needsBlanks) ws(blank);
+      tok(token::COLON);
+      if (indices[i] != nullptr && needsBlanks) ws(blank);
+    }
+    if (indices[i] != nullptr) expr0(indices[i], depth + 1);
+  }
+  setPos(x->Rbrack);
+  tok(token::RBRACK);
 }
 
 void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
@@ -779,12 +981,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
   switch (e->kind) {
     case ast::Kind::BadExpr: badText("BadExpr"); break;
     case ast::Kind::Ident: ident(static_cast<const ast::Ident*>(e)); break;
-    case ast::Kind::BinaryExpr: {
-      const auto* x = static_cast<const ast::BinaryExpr*>(e);
-      if (depth < 1) depth = 1;
-      binaryExpr(x, prec1, cutoff(x, depth), depth);
-      break;
-    }
+    case ast::Kind::BinaryExpr: binaryExpr(static_cast<const ast::BinaryExpr*>(e), prec1, depth); break;
     case ast::Kind::KeyValueExpr: {
       const auto* x = static_cast<const ast::KeyValueExpr*>(e);
       expr(x->Key);
@@ -854,93 +1051,11 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       }
       break;
     }
-    case ast::Kind::SelectorExpr: selectorExpr(static_cast<const ast::SelectorExpr*>(e), depth, false); break;
-    case ast::Kind::TypeAssertExpr: {
-      const auto* x = static_cast<const ast::TypeAssertExpr*>(e);
-      expr1(x->X, token::HighestPrec, depth);
-      tok(token::PERIOD);
-      setPos(x->Lparen);
-      tok(token::LPAREN);
-      if (x->Type != nullptr) {
-        expr(x->Type);
-      } else {
-        tok(token::TYPE);
-      }
-      setPos(x->Rparen);
-      tok(token::RPAREN);
-      break;
-    }
-    case ast::Kind::IndexExpr: {
-      const auto* x = static_cast<const ast::IndexExpr*>(e);
-      expr1(x->X, token::HighestPrec, 1);
-      setPos(x->Lbrack);
-      tok(token::LBRACK);
-      expr0(x->Index, depth + 1);
-      setPos(x->Rbrack);
-      tok(token::RBRACK);
-      break;
-    }
-    case ast::Kind::SliceExpr: {
-      const auto* x = static_cast<const ast::SliceExpr*>(e);
-      expr1(x->X, token::HighestPrec, 1);
-      setPos(x->Lbrack);
-      tok(token::LBRACK);
-      const ast::Expr* indices[3] = {x->Low, x->High, x->Max};
-      size_t n = x->Max != nullptr ? 3 : 2;
-      bool needsBlanks = false;
-      if (depth <= 1) {
-        int indexCount = 0;
-        bool hasBinaries = false;
-        for (size_t i = 0; i < n; i++) {
-          if (indices[i] != nullptr) {
-            indexCount++;
-            if (as<ast::BinaryExpr>(indices[i]) != nullptr) hasBinaries = true;
-          }
-        }
-        needsBlanks = indexCount > 1 && hasBinaries;
-      }
-      for (size_t i = 0; i < n; i++) {
-        if (i > 0) {
-          if (indices[i - 1] != nullptr && needsBlanks) ws(blank);
-          tok(token::COLON);
-          if (indices[i] != nullptr && needsBlanks) ws(blank);
-        }
-        if (indices[i] != nullptr) expr0(indices[i], depth + 1);
-      }
-      setPos(x->Rbrack);
-      tok(token::RBRACK);
-      break;
-    }
-    case ast::Kind::CallExpr: {
-      const auto* x = static_cast<const ast::CallExpr*>(e);
-      if (x->Args.size() > 1) depth++;
-      bool wasIndented;
-      if (as<ast::FuncType>(x->Fun) != nullptr) {
-        // A conversion to a function type needs parentheses around it.
-        tok(token::LPAREN);
-        wasIndented = possibleSelectorExpr(x->Fun, token::HighestPrec, depth);
-        tok(token::RPAREN);
-      } else {
-        wasIndented = possibleSelectorExpr(x->Fun, token::HighestPrec, depth);
-      }
-      setPos(x->Lparen);
-      tok(token::LPAREN);
-      if (x->Ellipsis != token::NoPos) {
-        exprList(x->Lparen, x->Args, depth, 0, x->Ellipsis);
-        setPos(x->Ellipsis);
-        tok(token::ELLIPSIS);
-        if (x->Rparen != token::NoPos && lineFor(x->Ellipsis) < lineFor(x->Rparen)) {
-          tok(token::COMMA);
-          ws(formfeed);
-        }
-      } else {
-        exprList(x->Lparen, x->Args, depth, commaTerm, x->Rparen);
-      }
-      setPos(x->Rparen);
-      tok(token::RPAREN);
-      if (wasIndented) ws(unindent);
-      break;
-    }
+    case ast::Kind::SelectorExpr:
+    case ast::Kind::TypeAssertExpr:
+    case ast::Kind::IndexExpr:
+    case ast::Kind::SliceExpr:
+    case ast::Kind::CallExpr: postfixChain(e, depth); break;
     case ast::Kind::CompositeLit: {
       const auto* x = static_cast<const ast::CompositeLit*>(e);
       if (x->Type != nullptr) expr1(x->Type, token::HighestPrec, depth);
@@ -1214,25 +1329,32 @@ void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
     }
     case ast::Kind::BlockStmt: block(static_cast<const ast::BlockStmt*>(st), 1); break;
     case ast::Kind::IfStmt: {
-      const auto* s = static_cast<const ast::IfStmt*>(st);
-      tok(token::IF);
-      controlClause(false, s->Init, s->Cond, nullptr);
-      block(s->Body, 1);
-      if (s->Else != nullptr) {
-        ws(blank);
-        tok(token::ELSE);
-        ws(blank);
-        if (s->Else->kind == ast::Kind::BlockStmt || s->Else->kind == ast::Kind::IfStmt) {
-          stmt(s->Else, nextIsRBrace);
-        } else {
-          tok(token::LBRACE);
-          ws(indent);
-          ws(formfeed);
-          stmt(s->Else, true);
-          ws(unindent);
-          ws(formfeed);
-          tok(token::RBRACE);
+      // An else-if chain is printed in a loop, however long it is.
+      for (const auto* s = static_cast<const ast::IfStmt*>(st); s != nullptr && !dead_;) {
+        tok(token::IF);
+        controlClause(false, s->Init, s->Cond, nullptr);
+        block(s->Body, 1);
+        const ast::IfStmt* elseIf = nullptr;
+        if (s->Else != nullptr) {
+          ws(blank);
+          tok(token::ELSE);
+          ws(blank);
+          if (s->Else->kind == ast::Kind::IfStmt) {
+            elseIf = static_cast<const ast::IfStmt*>(s->Else);
+            setPos(elseIf->Pos());
+          } else if (s->Else->kind == ast::Kind::BlockStmt) {
+            stmt(s->Else, nextIsRBrace);
+          } else {
+            tok(token::LBRACE);
+            ws(indent);
+            ws(formfeed);
+            stmt(s->Else, true);
+            ws(unindent);
+            ws(formfeed);
+            tok(token::RBRACE);
+          }
         }
+        s = elseIf;
       }
       break;
     }

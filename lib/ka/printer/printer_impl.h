@@ -167,12 +167,12 @@ class Printer {
   void signature(const ast::FieldList* params, const ast::FieldList* result);
   bool isOneLineFieldList(const std::vector<ast::Field*>& list);
   void fieldList(const ast::FieldList* fields, bool isStruct);
-  void binaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int depth);
+  void binaryExpr(const ast::BinaryExpr* x, int prec1, int depth);
   void expr1(const ast::Expr* e, int prec1, int depth);
   void expr0(const ast::Expr* e, int depth) { expr1(e, token::LowestPrec, depth); }
   void expr(const ast::Expr* e) { expr1(e, token::LowestPrec, 1); }
-  bool possibleSelectorExpr(const ast::Expr* e, int prec1, int depth);
-  bool selectorExpr(const ast::SelectorExpr* x, int depth, bool isMethod);
+  void postfixChain(const ast::Expr* e, int depth);
+  void sliceSuffix(const ast::SliceExpr* x, int depth);
   void stmtList(const std::vector<ast::Stmt*>& list, int nindent, bool nextIsRBrace);
   void block(const ast::BlockStmt* b, int nindent);
   void controlClause(bool isFor, const ast::Stmt* init, const ast::Expr* e, const ast::Stmt* post);
