@@ -130,6 +130,7 @@ struct leaf {
   // and its one other read, or 0.
   bool qmodrm = false;
   uint8_t qread = 0;
+  uint8_t qsize = 0;  // its size in bytes
   qarg qa[4];
 };
 
@@ -229,6 +230,7 @@ bool quickLeaf(leaf& l, const std::array<uint8_t, numOps>& opClass) {
     } else {
       if (l.qread != 0) return false;
       l.qread = r;
+      l.qsize = r == dtReadIb || r == dtReadCb ? 1 : r == dtReadIw || r == dtReadCw ? 2 : r == dtReadIo ? 8 : 4;
     }
   }
   for (int i = 0; i < l.narg; i++) {
@@ -1367,56 +1369,31 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
   uint8_t imm8 = 0;
   uint64_t imm = 0, immc = 0;
   int immcpos = 0;
-  auto fetch = [&](int bytes, uint64_t* v) X86ASM_LAMBDA_INLINE -> bool {
-    if (n - pos < bytes) return false;
-    const uint8_t* p = src + pos;
-    uint64_t x = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8;
-    if (bytes >= 4) x |= static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24;
-    if (bytes == 8) {
-      x |= static_cast<uint64_t>(p[4]) << 32 | static_cast<uint64_t>(p[5]) << 40 |
-           static_cast<uint64_t>(p[6]) << 48 | static_cast<uint64_t>(p[7]) << 56;
-    }
-    pos += bytes;
-    *v = x;
-    return true;
-  };
   if (l.qmodrm && (haveModrm || !readModRM())) return false;
-  if (l.qread != 0) {
+  // The one immediate or offset, read by its size alone: every operand
+  // plan takes its value from the one it needs.
+  if (l.qsize != 0) {
+    int size = l.qsize;
+    if (n - pos < size) return false;
+    const uint8_t* p = src + pos;
     uint64_t v;
-    switch (l.qread) {
-      case dtReadIb:
-        if (pos >= n) return false;
-        imm8 = src[pos++];
-        break;
-      case dtReadIw:
-        if (!fetch(2, &v)) return false;
-        imm = v;
-        break;
-      case dtReadId:
-        if (!fetch(4, &v)) return false;
-        imm = v;
-        break;
-      case dtReadIo:
-        if (!fetch(8, &v)) return false;
-        imm = v;
-        break;
-      case dtReadCb:
-        immcpos = pos;
-        if (pos >= n) return false;
-        immc = src[pos++];
-        break;
-      case dtReadCw:
-        immcpos = pos;
-        if (!fetch(2, &v)) return false;
-        immc = v;
-        break;
-      default:  // dtReadCd
-        immcpos = pos;
-        if (!fetch(4, &v)) return false;
-        immc = v;
-        break;
+    if (n - pos >= 8) {
+      v = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 |
+          static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24 |
+          static_cast<uint64_t>(p[4]) << 32 | static_cast<uint64_t>(p[5]) << 40 |
+          static_cast<uint64_t>(p[6]) << 48 | static_cast<uint64_t>(p[7]) << 56;
+      if (size < 8) v &= (uint64_t{1} << (8 * size)) - 1;
+    } else {
+      v = 0;
+      for (int i = 0; i < size; i++) v |= static_cast<uint64_t>(p[i]) << (8 * i);
     }
+    immcpos = pos;
+    imm8 = static_cast<uint8_t>(v);
+    imm = v;
+    immc = v;
+    pos += size;
   }
+
 
   // The opcode bytes as the general engine records them: the first four.
   // The walk took at least the first.
