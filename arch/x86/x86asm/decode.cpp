@@ -148,13 +148,32 @@ struct engine {
   std::vector<std::array<uint16_t, 256>> byteTables;
   std::vector<leaf> leaves;
   std::array<uint8_t, numOps> opClass{};
-  // The quick path's walk, for 32-bit code, 64-bit code and 64-bit code
-  // with REX.W: for every byte of every byte index and every reg field of
-  // every dtIfRegField, where the walk goes once the mode and operand-size
+  // The quick path's walk, for each of its cases (quickCase): for every
+  // byte of every byte index and every reg field of every dtIfRegField,
+  // where the walk goes once the mode, operand-size and mandatory-prefix
   // tests and jumps on the way are passed (see quickStep).
   int regFields = 0;
-  std::array<std::vector<uint32_t>, 3> qbyte, qreg;
+  std::array<std::vector<uint32_t>, 12> qbyte, qreg;
 };
+
+// The cases the quick path walks: 32-bit code (0 to 3) and 64-bit code
+// without and with REX.W (4 to 11), each with no legacy prefix or one 66,
+// F2 or F3 byte.
+struct quickCase {
+  bool mode64;
+  bool rexW;
+  uint8_t prefix;  // 0, 0x66, 0xF2 or 0xF3
+  int dataSize;
+};
+
+constexpr uint8_t quickPrefixes[4] = {0, 0x66, 0xF2, 0xF3};
+
+constexpr quickCase caseOf(int c) {
+  bool m64 = c >= 4;
+  bool w = m64 && ((c - 4) & 1);
+  uint8_t p = quickPrefixes[m64 ? (c - 4) >> 1 : c];
+  return {m64, w, p, w ? 64 : p == 0x66 ? 16 : 32};
+}
 
 // A quick walk step: the kind of node reached in bits 16-17, its byte
 // index, dtIfRegField or leaf number in bits 0-15, and whether an
@@ -167,10 +186,12 @@ enum : uint32_t {
   qsKind = 3u << 16,
   qsRexW = 1u << 18,
   qsKeepByte = 1u << 19,  // a byte list did not hold the byte: it stays unread
+  qsPrefixUsed = 1u << 20,  // a test on the way made the prefix implicit
 };
 
 uint32_t quickStep(const engine& e, int combo, int t) {
   const uint16_t* d = decoder;
+  const quickCase qc = caseOf(combo);
   uint32_t flags = 0;
   for (int steps = 0; steps < 64; steps++) {
     switch (d[t]) {
@@ -178,28 +199,43 @@ uint32_t quickStep(const engine& e, int combo, int t) {
         t = d[t + 1];
         break;
       case dtIfMode64:
-        t = d[t + (combo == 0 ? 1 : 2)];
+        t = d[t + (qc.mode64 ? 2 : 1)];
         break;
       case dtIfDataSize:
-        if (combo == 2) {
+        if (qc.dataSize == 64) {
           flags |= qsRexW;
           t = d[t + 3];
         } else {
-          t = d[t + 2];
+          if (qc.prefix == 0x66) flags |= qsPrefixUsed;
+          t = d[t + (qc.dataSize == 16 ? 1 : 2)];
         }
         break;
       case dtIfByte:
         return flags | qsByte | e.aux[t];
       case dtIfPrefix: {
-        // Without legacy prefixes only the entry for none holds; it is the
-        // last when there is one.
+        // The first entry that holds for the one prefix, as the general
+        // engine takes it; a 66 entry seen with F2 or F3 fails the
+        // instruction, which the general engine reports.
         int n = d[t + 1];
-        for (int i = 0; i < n; i++) {
+        int next = -1;
+        for (int i = 0; i < n && next < 0; i++) {
           uint16_t v = d[t + 2 + 2 * i];
-          if (v != 0xF3 && v != 0xF2 && v != 0x66 && v != 0) return qsBail;
+          uint16_t target = d[t + 3 + 2 * i];
+          if (v == 0) {
+            next = target;
+          } else if (v == 0x66 && (qc.prefix == 0xF2 || qc.prefix == 0xF3)) {
+            return qsBail;
+          } else if (v == 0x66 || v == 0xF2 || v == 0xF3) {
+            if (qc.prefix == v) {
+              flags |= qsPrefixUsed;
+              next = target;
+            }
+          } else {
+            return qsBail;
+          }
         }
-        if (n == 0 || d[t + 2 + 2 * (n - 1)] != 0) return qsBail;
-        t = d[t + 2 + 2 * (n - 1) + 1];
+        if (next < 0) return qsBail;
+        t = next;
         break;
       }
       case dtIfRegField:
@@ -393,7 +429,7 @@ engine buildEngine() {
     }
   }
   if (d[1] != dtIfByte) badProgram(1, "the root is not a byte list");
-  for (int c = 0; c < 3; c++) {
+  for (int c = 0; c < static_cast<int>(e.qbyte.size()); c++) {
     e.qbyte[c].resize(e.byteTables.size() * 256);
     for (size_t t = 0; t < e.byteTables.size(); t++) {
       for (int b = 0; b < 256; b++) {
@@ -1255,23 +1291,37 @@ constexpr std::array<bool, 256> legacyPrefix = makeLegacy();
 // after a match reduce to the REX prefix's. Anything else, including input
 // that ends early and every failure, returns false with inst as it was, and
 // the general engine decodes it.
-template <int mode>
-X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst& inst) {
+template <int mode, bool prefixed>
+X86ASM_INLINE bool quickDecodeAs(const engine& e, const uint8_t* src, int n, Inst& inst) {
   static_assert(mode == 16 || mode == 32 || mode == 64);
-  if (mode == 16 || legacyPrefix[src[0]]) return false;
+  if (mode == 16) return false;
+  // One 66, F2 or F3 byte, the mandatory prefixes and the operand-size one.
+  // Code with prefixes has a copy of its own, so that the commoner code
+  // without them pays nothing for it.
+  int pos = 0;
+  uint8_t pfx = 0;
+  int pfxCase = 0;
+  if (!prefixed && legacyPrefix[src[0]]) return false;
+  if (prefixed) {
+    uint8_t b = src[0];
+    if ((b != 0x66 && b != 0xF2 && b != 0xF3) || n < 2 || legacyPrefix[src[1]]) return false;
+    pfx = b;
+    pos = 1;
+    pfxCase = b == 0x66 ? 1 : b == 0xF2 ? 2 : 3;
+  }
   // A REX byte comes in about every other instruction of 64-bit code, so
   // its bits are applied by arithmetic here and below rather than by tests
   // the processor would mispredict.
-  int pos = 0;
   uint8_t rex = 0;
-  int combo = 0;  // 32-bit code
+  int combo = pfxCase;  // 32-bit code
+  bool haveRex = false;
   if (mode == 64) {
-    int isRex = (src[0] & 0xF0) == 0x40;
-    rex = static_cast<uint8_t>(src[0] & -isRex);
-    pos = isRex;
-    combo = 1 + ((rex >> 3) & 1);
+    int isRex = (src[pos] & 0xF0) == 0x40;
+    rex = static_cast<uint8_t>(src[pos] & -isRex);
+    pos += isRex;
+    haveRex = isRex;
+    combo = 4 + 2 * pfxCase + ((rex >> 3) & 1);
   }
-  const bool haveRex = pos != 0;
   uint16_t rexUsed = 0;
   const int opStart = pos;
   int opEnd = pos;  // the opcode bytes, ModR/M and SIB bytes included, end here
@@ -1513,33 +1563,70 @@ X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst&
     return false;
   }
 
-  // XCHG of the accumulator with itself is NOP (PAUSE needs an F3 byte,
-  // which the quick path never sees).
+  // The rules after a match that a lone 66, F2 or F3 byte and a REX byte
+  // can meet, as the general engine applies them.
+  uint16_t pslot = pfx == 0x66 ? static_cast<uint16_t>(PrefixData16) : pfx;
+  if (pfx == 0x66 && (rex & PrefixREXW)) pslot |= PrefixIgnored;
+  if (seen & qsPrefixUsed) pslot |= PrefixImplicit;
   Op opn = static_cast<Op>(l.op);
-  if (opn == XCHG && op[0] == 0x90 && args[0].isReg()) {
-    Reg r = args[0].reg();
-    if (r == RAX || r == EAX || r == AX) {
+  if (opn == XCHG && op[0] == 0x90) {
+    // XCHG of the accumulator with itself is NOP, and with F3 PAUSE.
+    if (args[0].isReg() && (args[0].reg() == RAX || args[0].reg() == EAX || args[0].reg() == AX)) {
       opn = NOP;
+      if (pfx == 0x66) pslot &= ~PrefixImplicit;
+      args[0] = Arg{};
+      args[1] = Arg{};
+    }
+    if (pslot == 0xF3) {
+      pslot |= PrefixImplicit;
+      opn = PAUSE;
       args[0] = Arg{};
       args[1] = Arg{};
     }
   }
+  if (pfx == 0xF2 || pfx == 0xF3) {
+    uint8_t cls = e.opClass[opn];
+    if ((cls & opBound) && (pslot & ~PrefixIgnored) == 0xF2) pslot = PrefixBND;
+    if (args[0].isMem()) {
+      bool movStore = opn == MOV && ((op[0] & 0xFE) == 0x88 || (op[0] & 0xFE) == 0xC6);
+      if (pslot == 0xF2 && opn == XCHG) pslot = PrefixXACQUIRE;
+      if (pslot == 0xF3 && (opn == XCHG || movStore)) pslot = PrefixXRELEASE;
+    }
+    // A repeat prefix on anything but a string instruction does nothing.
+    if (pslot == 0xF2 || pslot == 0xF3) pslot |= PrefixIgnored;
+  }
 
-  // The REX byte, implicit when the instruction used all its bits; slot 0
+  // The REX byte, implicit when the instruction used all its bits; its slot
   // stays 0 without one.
   rexUsed |= (rexUsed != 0) << 6;
   uint16_t rexSlot = rex | (((rex & ~rexUsed) == 0) << 15);
-  inst.Prefix[0] = static_cast<Prefix>(haveRex ? rexSlot : 0);
+  if (pfx != 0) {
+    inst.Prefix[0] = static_cast<Prefix>(pslot);
+    if (haveRex) inst.Prefix[1] = static_cast<Prefix>(rexSlot);
+  } else {
+    inst.Prefix[0] = static_cast<Prefix>(haveRex ? rexSlot : 0);
+  }
   inst.Op = opn;
   inst.Opcode = opcode;
   inst.Mode = mode;
   inst.AddrSize = mode;
-  inst.DataSize = combo == 2 ? 64 : 32;
+  inst.DataSize = prefixed ? caseOf(combo).dataSize : rex & PrefixREXW ? 64 : 32;
   inst.MemBytes = memBytes;
   inst.Len = pos;
   inst.PCRel = pcrel;
   inst.PCRelOff = pcreloff;
   return true;
+}
+
+template <int mode>
+X86ASM_NOINLINE bool quickDecodePrefixed(const engine& e, const uint8_t* src, int n, Inst& inst) {
+  return quickDecodeAs<mode, true>(e, src, n, inst);
+}
+
+template <int mode>
+X86ASM_INLINE bool quickDecode(const engine& e, const uint8_t* src, int n, Inst& inst) {
+  if (legacyPrefix[src[0]]) return quickDecodePrefixed<mode>(e, src, n, inst);
+  return quickDecodeAs<mode, false>(e, src, n, inst);
 }
 
 // The general engine, kept out of Decode so that the quick path's caller
