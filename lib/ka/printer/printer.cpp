@@ -487,6 +487,7 @@ int Printer::commentSizeBefore(SrcPos next) {
 
 void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF) {
   const ast::Comment* last = nullptr;
+  madeBlankLine_ = false;
   while (commentBefore(next)) {
     for (const ast::Comment* c : comment_->List) {
       writeCommentPrefix(posFor(c->Pos()), next, last, t);
@@ -498,14 +499,9 @@ void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewlin
   if (last == nullptr) return;
   const std::string& text = last->Text;
   bool needsLinebreak = false;
-  if ((mode_ & noExtraBlank) == 0 && text.size() >= 2 && text[1] == '*' && lineFor(last->Pos()) == next.line &&
-      t != token::COMMA && (t != token::RPAREN || prevOpen_ == token::LPAREN) &&
-      (t != token::RBRACK || prevOpen_ == token::LBRACK)) {
-    if (containsLinebreak() && (mode_ & noExtraLinebreak) == 0 && level_ == 0) {
-      needsLinebreak = true;
-    } else {
-      writeByte(' ', 1);
-    }
+  if (text.size() >= 2 && text[1] == '*' && lineFor(last->Pos()) == next.line) {
+    needsLinebreak = breakAfterInlineComment(t);
+    if (!needsLinebreak && blankAfterInlineComment(t)) writeByte(' ', 1);
   }
   // A line comment, the end of the file and a closing brace always need a
   // line break after the comment.
@@ -514,6 +510,21 @@ void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewlin
     needsLinebreak = true;
   }
   writeCommentSuffix(needsLinebreak, wroteNewline, droppedFF);
+}
+
+// Whether a general comment on the line of the token t is followed by a
+// blank (when no line break comes between them).
+bool Printer::blankAfterInlineComment(token::Token t) const {
+  return (mode_ & noExtraBlank) == 0 && t != token::COMMA && (t != token::RPAREN || prevOpen_ == token::LPAREN) &&
+         (t != token::RBRACK || prevOpen_ == token::LBRACK);
+}
+
+// Whether a line break comes between general comments and the token t on
+// their source line; the comments then end their output line.
+bool Printer::breakAfterInlineComment(token::Token t) const {
+  if (t == token::EOF_ || (t == token::RBRACE && (mode_ & noExtraLinebreak) == 0)) return true;
+  return blankAfterInlineComment(t) && (containsLinebreak() || madeBlankLine_) && (mode_ & noExtraLinebreak) == 0 &&
+         level_ == 0;
 }
 
 void Printer::writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* prev, token::Token t) {
@@ -545,7 +556,11 @@ void Printer::writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* pr
       }
       writeWhitespace(j);
     }
-    if (!hasSep) writeByte(pos.line == next.line || pos.line != last_.line ? ' ' : '\t', 1);
+    // A comment that is going to end its output line is a trailing
+    // comment, and trailing comments align (as they do when the output
+    // is printed again).
+    bool inLine = pos.line == next.line && !breakAfterInlineComment(t);
+    if (!hasSep) writeByte(inLine || pos.line != last_.line ? ' ' : '\t', 1);
     return;
   }
 
@@ -593,7 +608,12 @@ void Printer::writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* pr
   }
   // At top level keep (or make) a blank line before a comment that
   // follows code.
-  if (indent_ == 0 && droppedLinebreak) n++;
+  if (indent_ == 0 && droppedLinebreak) {
+    // The blank line made here is in the source the next time: the
+    // comment is then treated as following a blank line, and so it is now.
+    if (n < kMaxNewlines) madeBlankLine_ = true;
+    n++;
+  }
   if (n == 0 && prevIsLine) n = 1;
   if (n > 0) writeByte('\f', nlimit(n));
 }

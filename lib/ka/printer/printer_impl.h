@@ -149,6 +149,8 @@ class Printer {
   void writeComment(const ast::Comment* c);
   void writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF);
   bool containsLinebreak() const;
+  bool blankAfterInlineComment(token::Token t) const;
+  bool breakAfterInlineComment(token::Token t) const;
   void nextComment();
   bool commentBefore(SrcPos next) const {
     return commentOffset_ < next.offset && (!impliedSemi_ || !commentNewline_);
@@ -209,7 +211,8 @@ class Printer {
   SrcPos last_{};        // end of the last token or comment written
   int* linePtr_ = nullptr;
   bool endAlignment_ = false;
-  int funcLine_ = 0;  // output line of the last function declaration's "func"
+  int funcLine_ = 0;
+  bool madeBlankLine_ = false;  // this round's first comment got a blank line before it  // output line of the last function declaration's "func"
 
   const std::vector<ast::CommentGroup*>* comments_ = nullptr;
   struct CommentInfo {
