@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "lib/fmt/fmt.h"
+#include "lib/io/budget.h"
 
 namespace ar {
 
@@ -43,7 +44,7 @@ bool isIndex(std::string_view name) {
 
 class walker {
  public:
-  walker(io::ReaderAt& r, uint64_t size) : r_(r), size_(size), budget_(4 * size + 4096) {}
+  walker(io::ReaderAt& r, uint64_t size) : r_(r), size_(size), names_(4 * size + 4096) {}
 
   errors::Result<std::vector<Member>> run() {
     char magic[kMagic];
@@ -100,8 +101,7 @@ class walker {
       m.Name = std::string(!field.empty() && field.back() == '/' ? field.substr(0, field.size() - 1) : field);
     }
     if (isIndex(m.Name)) return {};
-    if (m.Name.size() > budget_) return formatError(off, "member names too long for the file");
-    budget_ -= m.Name.size();
+    if (!names_.Take(m.Name.size())) return formatError(off, "member names too long for the file");
     out->push_back(std::move(m));
     return {};
   }
@@ -125,7 +125,7 @@ class walker {
 
   io::ReaderAt& r_;
   uint64_t size_;
-  uint64_t budget_;
+  io::Budget names_;  // long names may be shared by any number of members
   std::string longNames_;
 };
 

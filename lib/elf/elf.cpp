@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "lib/fmt/fmt.h"
+#include "lib/io/budget.h"
+#include "lib/io/range.h"
 
 namespace elf {
 
@@ -57,16 +59,11 @@ errors::Result<std::unique_ptr<File>> File::NewFile(io::ReaderAt& r, uint64_t si
 }
 
 errors::Result<std::vector<uint8_t>> File::readRange(uint64_t off, uint64_t len) const {
-  if (off > size_ || len > size_ - off)
+  auto buf = io::ReadRange(r_, size_, off, len);
+  if (buf.err == io::ErrRange)
     return formatError(off, fmt::Sprintf("range of %llu bytes beyond end of file",
                                          static_cast<unsigned long long>(len)));
-  if (len > SIZE_MAX) return formatError(off, "range too large for this machine");
-  std::vector<uint8_t> buf(static_cast<size_t>(len));
-  if (len == 0) return buf;
-  if (auto err = io::ReadFullAt(r_, buf.data(), buf.size(), static_cast<int64_t>(off))) {
-    if (err == io::EOF_) return io::ErrUnexpectedEOF;
-    return err;
-  }
+  if (buf.err == io::ErrRangeTooLarge) return formatError(off, "range too large for this machine");
   return buf;
 }
 
@@ -172,7 +169,7 @@ errors::Error File::readSections() {
       s.Entsize = c.u32(36);
     }
     if (i == 0) continue;  // the null section's fields hold the counts above
-    if (s.Type != SHT_NOBITS && (s.Offset > size_ || s.Size > size_ - s.Offset))
+    if (s.Type != SHT_NOBITS && !io::Within(size_, s.Offset, s.Size))
       return formatError(shoff_ + i * shentsize_,
                          fmt::Sprintf("section %u contents beyond end of file", static_cast<unsigned>(i)));
   }
@@ -271,10 +268,7 @@ errors::Error File::VisitSymbols(SymbolVisitor& v) const {
 
   size_t n = syms.value.size() / entsize;
   v.Count(n == 0 ? 0 : n - 1);  // no entry for the null symbol
-  // Any number of entries may share one long name, so the copies together
-  // are bounded by the file: a sound file never comes near the bound, a
-  // crafted one cannot make memory grow with the square of its size.
-  uint64_t budget = 4 * size_ + 4096;
+  io::Budget names(4 * size_ + 4096);
   Symbol sym;
   for (size_t i = 1; i < n; i++) {
     cursor c{syms.value.data() + i * entsize, hdr_.ByteOrder};
@@ -294,8 +288,7 @@ errors::Error File::VisitSymbols(SymbolVisitor& v) const {
     }
     auto text = stringAt(strtab.value, name);
     if (text.err) return text.err;
-    if (text.value.size() > budget) return errors::New("bad ELF file: symbol names too long for the file");
-    budget -= text.value.size();
+    if (!names.Take(text.value.size())) return errors::New("bad ELF file: symbol names too long for the file");
     sym.Name = std::move(text.value);
     v.Visit(sym);
   }

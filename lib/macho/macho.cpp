@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "lib/fmt/fmt.h"
+#include "lib/io/budget.h"
+#include "lib/io/range.h"
 
 namespace macho {
 
@@ -59,16 +61,11 @@ errors::Result<std::unique_ptr<File>> File::NewFile(io::ReaderAt& r, uint64_t si
 }
 
 errors::Result<std::vector<uint8_t>> File::readRange(uint64_t off, uint64_t len) const {
-  if (off > size_ || len > size_ - off)
+  auto buf = io::ReadRange(r_, size_, off, len);
+  if (buf.err == io::ErrRange)
     return formatError(off, fmt::Sprintf("range of %llu bytes beyond end of file",
                                          static_cast<unsigned long long>(len)));
-  if (len > SIZE_MAX) return formatError(off, "range too large for this machine");
-  std::vector<uint8_t> buf(static_cast<size_t>(len));
-  if (len == 0) return buf;
-  if (auto err = io::ReadFullAt(r_, buf.data(), buf.size(), static_cast<int64_t>(off))) {
-    if (err == io::EOF_) return io::ErrUnexpectedEOF;
-    return err;
-  }
+  if (buf.err == io::ErrRangeTooLarge) return formatError(off, "range too large for this machine");
   return buf;
 }
 
@@ -150,7 +147,7 @@ errors::Error File::readSegment(const uint8_t* cmd, uint64_t cmdsize, uint64_t a
       s.Offset = sc.u32(40);
       s.Flags = sc.u32(56);
     }
-    if (s.HasData() && (s.Offset > size_ || s.Size > size_ - s.Offset))
+    if (s.HasData() && !io::Within(size_, s.Offset, s.Size))
       return formatError(at + hsize + i * ssize,
                          fmt::Sprintf("section %s,%s contents beyond end of file", s.Seg.c_str(), s.Name.c_str()));
     sections_.push_back(std::move(s));
@@ -168,7 +165,7 @@ errors::Error File::readSymtab(const uint8_t* cmd, uint64_t cmdsize, uint64_t at
   uint64_t entsize = is64_ ? kNlist64 : kNlist32;
   if (symoff_ > size_ || nsyms_ > (size_ - symoff_) / entsize)
     return formatError(at, "symbol table beyond end of file");
-  if (stroff_ > size_ || strsize_ > size_ - stroff_) return formatError(at, "string table beyond end of file");
+  if (!io::Within(size_, stroff_, strsize_)) return formatError(at, "string table beyond end of file");
   haveSymtab_ = true;
   return {};
 }
@@ -202,7 +199,7 @@ errors::Error File::VisitSymbols(SymbolVisitor& v) const {
   auto strtab = readRange(stroff_, strsize_);
   if (strtab.err) return strtab.err;
   const std::vector<uint8_t>& str = strtab.value;
-  uint64_t budget = kNameBudget * size_;
+  io::Budget names(kNameBudget * size_);
   v.Count(nsyms_);
   for (uint32_t i = 0; i < nsyms_; i++) {
     cursor c{table.value.data() + i * entsize, hdr_.ByteOrder};
@@ -219,8 +216,7 @@ errors::Error File::VisitSymbols(SymbolVisitor& v) const {
     } else {
       const char* name = reinterpret_cast<const char*>(str.data() + strx);
       size_t len = boundedLength(name, str.size() - strx);
-      if (len > budget) return formatError(symoff_ + i * entsize, "symbol names larger than the file allows");
-      budget -= len;
+      if (!names.Take(len)) return formatError(symoff_ + i * entsize, "symbol names larger than the file allows");
       s.Name.assign(name, len);
     }
     v.Visit(s);

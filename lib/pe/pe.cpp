@@ -4,6 +4,8 @@
 
 #include "lib/binary/binary.h"
 #include "lib/fmt/fmt.h"
+#include "lib/io/budget.h"
+#include "lib/io/range.h"
 
 namespace pe {
 
@@ -61,17 +63,12 @@ errors::Result<std::unique_ptr<File>> File::NewFile(io::ReaderAt& r, uint64_t si
 }
 
 errors::Result<std::vector<uint8_t>> File::readRange(uint64_t off, uint64_t len) const {
-  if (off > size_ || len > size_ - off)
+  auto buf = io::ReadRange(r_, size_, off, len);
+  if (buf.err == io::ErrRange)
     return formatError(fmt::Sprintf("range of %llu bytes at offset %#llx beyond end of file",
                                     static_cast<unsigned long long>(len),
                                     static_cast<unsigned long long>(off)));
-  if (len > SIZE_MAX) return formatError("range too large for this machine");
-  std::vector<uint8_t> buf(static_cast<size_t>(len));
-  if (len == 0) return buf;
-  if (auto err = io::ReadFullAt(r_, buf.data(), buf.size(), static_cast<int64_t>(off))) {
-    if (err == io::EOF_) return io::ErrUnexpectedEOF;
-    return err;
-  }
+  if (buf.err == io::ErrRangeTooLarge) return formatError("range too large for this machine");
   return buf;
 }
 
@@ -178,8 +175,7 @@ errors::Error File::readSections(uint64_t off) {
       if (name.err) return name.err;
       s.Name = std::move(name.value);
     }
-    if (s.PointerToRawData != 0 &&
-        (s.PointerToRawData > size_ || s.SizeOfRawData > size_ - s.PointerToRawData))
+    if (s.PointerToRawData != 0 && !io::Within(size_, s.PointerToRawData, s.SizeOfRawData))
       return formatError(fmt::Sprintf("section %u contents beyond end of file", static_cast<unsigned>(i + 1)));
   }
   return {};
@@ -208,9 +204,7 @@ errors::Result<std::vector<Symbol>> File::readSymbols() const {
   if (hdr_.PointerToSymbolTable == 0 || hdr_.NumberOfSymbols == 0) return out;
   auto table = readRange(hdr_.PointerToSymbolTable, uint64_t(hdr_.NumberOfSymbols) * kSymbol);
   if (table.err) return table.err;
-  // Names may share the string table's bytes; what they add up to is
-  // bounded so that no file makes the list many times its own size.
-  uint64_t budget = 4 * size_ + 4096;
+  io::Budget names(4 * size_ + 4096);
   size_t n = hdr_.NumberOfSymbols;
   out.reserve(n);
   for (size_t i = 0; i < n; i++) {
@@ -223,8 +217,7 @@ errors::Result<std::vector<Symbol>> File::readSymbols() const {
     } else {
       s.Name = fixedName(p, 8);
     }
-    if (s.Name.size() > budget) return formatError("symbol names too long for the file");
-    budget -= s.Name.size();
+    if (!names.Take(s.Name.size())) return formatError("symbol names too long for the file");
     s.Value = u32(p + 8);
     s.SectionNumber = static_cast<int16_t>(u16(p + 12));
     s.Type = u16(p + 14);

@@ -4,6 +4,7 @@
 
 #include "lib/binary/binary.h"
 #include "lib/fmt/fmt.h"
+#include "lib/io/range.h"
 
 namespace plan9obj {
 
@@ -68,7 +69,7 @@ errors::Error File::readHeader() {
   uint64_t sizes[] = {w[1], w[2], w[4], w[7]};
   uint64_t offs[4];
   for (int i = 0; i < 4; i++) {
-    if (sizes[i] > size_ - off) return formatError(off, std::string(parts[i]) + " beyond end of file");
+    if (!io::Within(size_, off, sizes[i])) return formatError(off, std::string(parts[i]) + " beyond end of file");
     offs[i] = off;
     off += sizes[i];
   }
@@ -86,13 +87,9 @@ const Section* File::SectionByName(const std::string& name) const {
 
 errors::Result<std::vector<uint8_t>> File::Data(const Section& s) const {
   if (s.Name == "bss") return std::vector<uint8_t>();
-  if (s.Offset > size_ || s.Size > size_ - s.Offset) return formatError(s.Offset, "section beyond end of file");
-  std::vector<uint8_t> buf(static_cast<size_t>(s.Size));
-  if (buf.empty()) return buf;
-  if (auto err = io::ReadFullAt(r_, buf.data(), buf.size(), static_cast<int64_t>(s.Offset))) {
-    if (err == io::EOF_) return io::ErrUnexpectedEOF;
-    return err;
-  }
+  auto buf = io::ReadRange(r_, size_, s.Offset, s.Size);
+  if (buf.err == io::ErrRange) return formatError(s.Offset, "section beyond end of file");
+  if (buf.err == io::ErrRangeTooLarge) return formatError(s.Offset, "section too large for this machine");
   return buf;
 }
 
@@ -107,11 +104,11 @@ errors::Result<std::vector<Sym>> File::Symbols() const {
 
 errors::Error File::VisitSymbols(SymbolVisitor& v) const {
   if (symSize_ == 0) return ErrNoSymbols;
-  std::vector<uint8_t> table(static_cast<size_t>(symSize_));
-  if (auto err = io::ReadFullAt(r_, table.data(), table.size(), static_cast<int64_t>(symOff_))) {
-    if (err == io::EOF_) return io::ErrUnexpectedEOF;
-    return err;
-  }
+  // The header placed the table within the file.
+  auto read = io::ReadRange(r_, size_, symOff_, symSize_);
+  if (read.err == io::ErrRangeTooLarge) return formatError(symOff_, "symbol table too large for this machine");
+  if (read.err) return read.err;
+  const std::vector<uint8_t>& table = read.value;
   const size_t width = static_cast<size_t>(hdr_.PtrSize);
   size_t at = 0;
   while (at < table.size()) {
