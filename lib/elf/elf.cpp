@@ -237,13 +237,7 @@ errors::Result<std::vector<uint8_t>> File::Data(const Section& s) const {
 }
 
 errors::Result<std::vector<Symbol>> File::Symbols() const {
-  struct collect : SymbolVisitor {
-    std::vector<Symbol> out;
-    void Count(size_t n) override { out.reserve(n); }
-    void Visit(Symbol& s) override { out.push_back(std::move(s)); }
-  } c;
-  if (auto err = VisitSymbols(c)) return err;
-  return std::move(c.out);
+  return io::Collect<Symbol>([this](SymbolVisitor& v) { return VisitSymbols(v); });
 }
 
 errors::Error File::VisitSymbols(SymbolVisitor& v) const {

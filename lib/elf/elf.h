@@ -14,6 +14,7 @@
 #include "lib/dwarf/dwarf.h"
 #include "lib/errors/errors.h"
 #include "lib/io/io.h"
+#include "lib/io/visitor.h"
 
 namespace elf {
 
@@ -116,13 +117,7 @@ class File {
 
   // VisitSymbols hands the entries of Symbols to v one by one, without
   // building the list. After an error v may have seen part of the table.
-  class SymbolVisitor {
-   public:
-    virtual ~SymbolVisitor() = default;
-    // Count is called once, before the entries, with their number.
-    virtual void Count(size_t n) {}
-    virtual void Visit(Symbol& s) = 0;
-  };
+  using SymbolVisitor = io::Visitor<Symbol>;
   errors::Error VisitSymbols(SymbolVisitor& v) const;
 
   // DWARF collects the debugging sections' bytes.

@@ -94,12 +94,7 @@ errors::Result<std::vector<uint8_t>> File::Data(const Section& s) const {
 }
 
 errors::Result<std::vector<Sym>> File::Symbols() const {
-  struct collect : SymbolVisitor {
-    std::vector<Sym> out;
-    void Visit(Sym& s) override { out.push_back(std::move(s)); }
-  } c;
-  if (auto err = VisitSymbols(c)) return err;
-  return std::move(c.out);
+  return io::Collect<Sym>([this](SymbolVisitor& v) { return VisitSymbols(v); });
 }
 
 errors::Error File::VisitSymbols(SymbolVisitor& v) const {

@@ -11,6 +11,7 @@
 
 #include "lib/errors/errors.h"
 #include "lib/io/io.h"
+#include "lib/io/visitor.h"
 
 namespace plan9obj {
 
@@ -65,11 +66,7 @@ class File {
 
   // VisitSymbols hands the entries of Symbols to v one by one, without
   // building the list. After an error v may have seen part of the table.
-  class SymbolVisitor {
-   public:
-    virtual ~SymbolVisitor() = default;
-    virtual void Visit(Sym& s) = 0;
-  };
+  using SymbolVisitor = io::Visitor<Sym>;
   errors::Error VisitSymbols(SymbolVisitor& v) const;
 
  private:

@@ -6,22 +6,13 @@
 #include <tuple>
 
 #include "cmd/internal/objfile/elf.h"
+#include "cmd/internal/objfile/adapter.h"
 #include "cmd/internal/objfile/openers.h"
 #include "lib/elf/elf.h"
 
 namespace objfile {
 
 namespace {
-
-// ReaderAt over the open file for the reader's absolute-offset reads.
-class fileReaderAt : public io::ReaderAt {
- public:
-  explicit fileReaderAt(io::File& f) : f_(f) {}
-  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override { return f_.ReadAt(p, len, off); }
-
- private:
-  io::File& f_;
-};
 
 char32_t elfCode(const elf::File& f, const elf::Symbol& s) {
   char32_t code;
@@ -273,15 +264,9 @@ class elfFile : public rawFile {
 }  // namespace
 
 errors::Result<std::unique_ptr<rawFile>> newElfFile(std::unique_ptr<io::ReaderAt> r, uint64_t size) {
-  auto parsed = elf::File::NewFile(*r, size);
-  if (parsed.err) return parsed.err;
-  return std::unique_ptr<rawFile>(new elfFile(std::move(r), std::move(parsed.value)));
+  return adapt<elfFile, elf::File>(std::move(r), size);
 }
 
-errors::Result<std::unique_ptr<rawFile>> openElf(io::File& f) {
-  auto size = f.Size();
-  if (size.err) return size.err;
-  return newElfFile(std::make_unique<fileReaderAt>(f), static_cast<uint64_t>(size.value));
-}
+errors::Result<std::unique_ptr<rawFile>> openElf(io::File& f) { return openWhole(f, newElfFile); }
 
 }  // namespace objfile

@@ -5,21 +5,13 @@
 
 #include <memory>
 
+#include "cmd/internal/objfile/adapter.h"
 #include "cmd/internal/objfile/openers.h"
 #include "lib/macho/macho.h"
 
 namespace objfile {
 
 namespace {
-
-class fileReaderAt : public io::ReaderAt {
- public:
-  explicit fileReaderAt(io::File& f) : f_(f) {}
-  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override { return f_.ReadAt(p, len, off); }
-
- private:
-  io::File& f_;
-};
 
 char32_t machoCode(const macho::File& f, const macho::Symbol& s) {
   if (s.Sect == 0) return U'U';
@@ -54,11 +46,7 @@ class machoFile : public rawFile {
     } v;
     v.f = macho_.get();
     if (auto err = macho_->VisitSymbols(v)) return err;
-    std::vector<uint64_t> addrs;
-    addrs.reserve(v.out.size());
-    for (const Sym& s : v.out) addrs.push_back(s.Addr);
-    uint64s sizes(std::move(addrs));
-    for (Sym& s : v.out) s.Size = sizes.sizeAt(s.Addr);
+    sizeToNextAddress(v.out);
     return std::move(v.out);
   }
 
@@ -104,15 +92,9 @@ class machoFile : public rawFile {
 }  // namespace
 
 errors::Result<std::unique_ptr<rawFile>> newMachoFile(std::unique_ptr<io::ReaderAt> r, uint64_t size) {
-  auto parsed = macho::File::NewFile(*r, size);
-  if (parsed.err) return parsed.err;
-  return std::unique_ptr<rawFile>(new machoFile(std::move(r), std::move(parsed.value)));
+  return adapt<machoFile, macho::File>(std::move(r), size);
 }
 
-errors::Result<std::unique_ptr<rawFile>> openMacho(io::File& f) {
-  auto size = f.Size();
-  if (size.err) return size.err;
-  return newMachoFile(std::make_unique<fileReaderAt>(f), static_cast<uint64_t>(size.value));
-}
+errors::Result<std::unique_ptr<rawFile>> openMacho(io::File& f) { return openWhole(f, newMachoFile); }
 
 }  // namespace objfile

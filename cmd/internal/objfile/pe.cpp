@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 
+#include "cmd/internal/objfile/adapter.h"
 #include "cmd/internal/objfile/openers.h"
 #include "lib/fmt/fmt.h"
 
@@ -42,8 +43,6 @@ class peFile : public rawFile {
     uint64_t base = imageBase();
     std::vector<Sym> out;
     out.reserve(records.value.size());
-    std::vector<uint64_t> addrs;
-    addrs.reserve(records.value.size());
     for (const pe::Symbol& rec : records.value) {
       Sym& s = out.emplace_back();
       s.Name = rec.Name;
@@ -61,10 +60,8 @@ class peFile : public rawFile {
           s.Addr = base + sect.VirtualAddress + rec.Value;
         }
       }
-      addrs.push_back(s.Addr);
     }
-    uint64s next(std::move(addrs));
-    for (Sym& s : out) s.Size = next.sizeAt(s.Addr);
+    sizeToNextAddress(out);
     return out;
   }
 
@@ -221,10 +218,6 @@ errors::Result<std::unique_ptr<rawFile>> newCOFFFile(std::unique_ptr<io::ReaderA
   return std::unique_ptr<rawFile>(new peFile(std::move(r), std::move(parsed.value), size));
 }
 
-errors::Result<std::unique_ptr<rawFile>> openPE(io::File& f) {
-  auto size = f.Size();
-  if (size.err) return size.err;
-  return newPEFile(std::make_unique<io::SectionReader>(f, 0, size.value), static_cast<uint64_t>(size.value));
-}
+errors::Result<std::unique_ptr<rawFile>> openPE(io::File& f) { return openWhole(f, newPEFile); }
 
 }  // namespace objfile

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "cmd/internal/objfile/adapter.h"
 #include "cmd/internal/objfile/openers.h"
 #include "lib/fmt/fmt.h"
 
@@ -16,15 +17,6 @@ const std::map<char, bool> validSymType = {
 };
 
 namespace {
-
-class fileReaderAt : public io::ReaderAt {
- public:
-  explicit fileReaderAt(io::File& f) : f_(f) {}
-  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override { return f_.ReadAt(p, len, off); }
-
- private:
-  io::File& f_;
-};
 
 bool kept(char type) {
   auto it = validSymType.find(type);
@@ -52,11 +44,7 @@ class plan9File : public rawFile {
       }
     } v;
     if (auto err = plan9_->VisitSymbols(v)) return err;
-    std::vector<uint64_t> addrs;
-    addrs.reserve(v.out.size());
-    for (const Sym& s : v.out) addrs.push_back(s.Addr);
-    uint64s sizes(std::move(addrs));
-    for (Sym& s : v.out) s.Size = sizes.sizeAt(s.Addr);
+    sizeToNextAddress(v.out);
     return std::move(v.out);
   }
 
@@ -134,15 +122,9 @@ errors::Result<std::vector<uint8_t>> loadPlan9Table(const plan9obj::File& f, con
 }
 
 errors::Result<std::unique_ptr<rawFile>> newPlan9File(std::unique_ptr<io::ReaderAt> r, uint64_t size) {
-  auto parsed = plan9obj::File::NewFile(*r, size);
-  if (parsed.err) return parsed.err;
-  return std::unique_ptr<rawFile>(new plan9File(std::move(r), std::move(parsed.value)));
+  return adapt<plan9File, plan9obj::File>(std::move(r), size);
 }
 
-errors::Result<std::unique_ptr<rawFile>> openPlan9(io::File& f) {
-  auto size = f.Size();
-  if (size.err) return size.err;
-  return newPlan9File(std::make_unique<fileReaderAt>(f), static_cast<uint64_t>(size.value));
-}
+errors::Result<std::unique_ptr<rawFile>> openPlan9(io::File& f) { return openWhole(f, newPlan9File); }
 
 }  // namespace objfile
