@@ -147,17 +147,20 @@ int listFile(const std::string& name, const std::string& archFlag, const std::st
   objfile::File& f = *opened.value;
   std::string arch = archFlag;
   if (arch.empty()) arch = f.KAARCH();
+  errors::Result<objfile::CodeListing> code = f.CodeSections();
+  // A program without the toolchain's start-up symbols is listed for the
+  // machine its header names.
+  if (arch.empty() && !code.err) arch = code.value.Arch;
   // A file that does not tell its architecture is taken to be of the
   // toolchain's target architecture, when that is set.
   if (arch.empty()) arch = obj::envOr("KAARCH", "");
   decoder d = findDecoder(arch, plain);
   std::string problem;
-  errors::Result<objfile::CodeListing> code;
   if (arch.empty()) {
     problem = "unknown architecture";
   } else if (d.fn == nullptr) {
     problem = fmt::Sprintf("no decoder for architecture \"%s\"", arch.c_str());
-  } else if (code = f.CodeSections(); code.err) {
+  } else if (code.err) {
     problem = code.err.message();
   } else if (std::all_of(code.value.Sections.begin(), code.value.Sections.end(),
                          [](const objfile::CodeSection& s) { return s.Data.empty(); })) {

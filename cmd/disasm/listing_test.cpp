@@ -55,6 +55,13 @@ TEST(Listing, Files) {
         "TEXT _start(SB)\n0x10010238\t", "0x100101e0\t480200a9\tCALL sq(SB)\n",
         "0x10010248\t48020029\tCALL twice(SB)\n"},
        {}},
+      // A Mach-O object's symbols are offsets too: the immediate 1 is no
+      // address inside main.
+      {"imm-macho.o", {"TEXT _main(SB)\n", "0x15\t83c001\tADDL $0x1, AX\n"}, {"$_main"}},
+      // A program without the toolchain's start-up symbols is listed for
+      // the machine its header names.
+      {"../../internal/objfile/testdata/pe-nosyms.exe", {"TEXT .text\n0x401000\tc3\tRET\n"},
+       {"unknown architecture"}},
       // In the object the descriptors get their code addresses from
       // relocations.
       {"small-ppc64.o",

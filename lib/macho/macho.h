@@ -30,6 +30,9 @@ constexpr uint32_t CpuArch64 = 0x01000000;
 constexpr uint32_t Cpu386 = 7, CpuAmd64 = Cpu386 | CpuArch64, CpuArm = 12,
                    CpuArm64 = CpuArm | CpuArch64, CpuPpc = 18, CpuPpc64 = CpuPpc | CpuArch64;
 
+// File types of the header.
+constexpr uint32_t TypeObject = 0x1, TypeExecute = 0x2;
+
 // Load commands this reader interprets.
 constexpr uint32_t LoadCmdSegment = 0x1, LoadCmdSymtab = 0x2, LoadCmdSegment64 = 0x19;
 

@@ -20,3 +20,5 @@ llvm-objcopy --strip-all small-stripped.exe
 clang --target=powerpc64-linux-gnu -O1 -fno-inline -fno-asynchronous-unwind-tables -c small.c -o small-ppc64.o
 ld.lld -static -e _start -o small-ppc64.exe small-ppc64.o
 rm -f small.tmp.o
+# A Mach-O object whose immediate equals an address inside main.
+clang --target=x86_64-apple-macos -O1 -fno-asynchronous-unwind-tables -c imm.c -o imm-macho.o

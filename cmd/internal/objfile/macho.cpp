@@ -70,6 +70,14 @@ class machoFile : public rawFile {
     return TextResult{s->Addr, std::move(data.value), data.err};
   }
 
+  // An object's symbols are offsets that its relocations complete, so no
+  // immediate in its code names one of them.
+  errors::Result<CodeListing> codeSections() override {
+    auto c = rawFile::codeSections();
+    if (!c.err) c.value.Relocatable = macho_->Header().Type == macho::TypeObject;
+    return c;
+  }
+
   std::string kaarch() override {
     switch (macho_->Header().Cpu) {
       case macho::Cpu386: return "386";

@@ -88,6 +88,10 @@ struct CodeListing {
   // In a relocatable object every section starts at its own address 0, so
   // an address names a symbol only within one section.
   bool Relocatable = false;
+  // The architecture the file's header names, where kaarch() answers from
+  // other evidence and may find none; empty when the header names none we
+  // know.
+  std::string Arch;
 };
 
 // rawFile is the adapter interface one format implements.

@@ -88,6 +88,10 @@ class peFile : public rawFile {
   errors::Result<CodeListing> codeSections() override {
     CodeListing c;
     c.Relocatable = !pe_->Optional();
+    switch (pe_->Header().Machine) {
+      case pe::IMAGE_FILE_MACHINE_I386: c.Arch = "386"; break;
+      case pe::IMAGE_FILE_MACHINE_AMD64: c.Arch = "amd64"; break;
+    }
     uint64_t base = imageBase();
     const auto& sections = pe_->Sections();
     std::vector<int> sectionOf(sections.size(), -1);
