@@ -2,31 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include "lib/testutil/parse.h"
 
 namespace macho {
 namespace {
 
-std::vector<uint8_t> slurp(const std::string& name) {
-  std::ifstream in(std::string(KA_TEST_DIR) + "/testdata/" + name, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<uint8_t> slurp(const std::string& name) { return testutil::Bytes(std::string(KA_TEST_DIR) + "/testdata/" + name); }
 
-struct parsed {
-  std::unique_ptr<io::BytesReader> r;
-  std::unique_ptr<File> f;
-  errors::Error err;
-};
-
-parsed parse(const std::vector<uint8_t>& b) {
-  parsed p;
-  p.r = std::make_unique<io::BytesReader>(b.data(), b.size());
-  auto f = File::NewFile(*p.r, b.size());
-  p.f = std::move(f.value);
-  p.err = f.err;
-  return p;
-}
+using parsed = testutil::Parsed<File>;
+parsed parse(std::vector<uint8_t> b) { return testutil::Parse<File>(std::move(b)); }
 
 // The offset of the first load command of type cmd in a little-endian
 // 64-bit file.

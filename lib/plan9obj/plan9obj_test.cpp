@@ -7,16 +7,14 @@
 #include <iterator>
 
 #include "lib/plan9obj/writer_test.h"
+#include "lib/testutil/parse.h"
 
 namespace plan9obj {
 namespace {
 
 std::string fixturePath(const std::string& name) { return std::string(KA_TEST_DIR) + "/testdata/" + name; }
 
-std::vector<uint8_t> slurp(const std::string& name) {
-  std::ifstream in(fixturePath(name), std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<uint8_t> slurp(const std::string& name) { return testutil::Bytes(fixturePath(name)); }
 
 testwriter::Image nokept() {
   testwriter::Image im = testwriter::program(Magic386);
@@ -41,20 +39,8 @@ TEST(Writer, FixturesAreCurrent) {
   }
 }
 
-struct parsed {
-  std::unique_ptr<io::BytesReader> r;
-  std::unique_ptr<File> f;
-  errors::Error err;
-};
-
-parsed parse(const std::vector<uint8_t>& b) {
-  parsed p;
-  p.r = std::make_unique<io::BytesReader>(b.data(), b.size());
-  auto f = File::NewFile(*p.r, b.size());
-  p.f = std::move(f.value);
-  p.err = f.err;
-  return p;
-}
+using parsed = testutil::Parsed<File>;
+parsed parse(std::vector<uint8_t> b) { return testutil::Parse<File>(std::move(b)); }
 
 TEST(Reader, HeaderAndSections) {
   struct Case {
