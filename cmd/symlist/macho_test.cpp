@@ -2,15 +2,13 @@
 // and a malformed file among good ones.
 #include <gtest/gtest.h>
 
+#include "cmd/symlist/run_test.h"
 #include "lib/testutil/testutil.h"
 
 namespace symlist {
 namespace {
 
-testutil::Result runMacho(const std::string& args) {
-  return testutil::RunShell(testutil::ShellQuote(KA_BIN_DIR "/symlist") + " " + args,
-                            {.dir = std::string(KA_SOURCE_DIR) + "/lib/macho/testdata"});
-}
+testutil::Result runMacho(const std::string& args) { return runIn(std::string(KA_SOURCE_DIR) + "/lib/macho/testdata", args); }
 
 TEST(Macho, Listing) {
   testutil::Result r = runMacho("-size edge.macho");

@@ -6,16 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cmd/symlist/run_test.h"
 #include "lib/testutil/testutil.h"
 
 namespace {
 
 const std::string kData = std::string(KA_SOURCE_DIR) + "/cmd/internal/objfile/testdata";
 
-testutil::Result run(const std::string& args, bool merged = false) {
-  return testutil::RunShell(testutil::ShellQuote(KA_BIN_DIR "/symlist") + " " + args,
-                            {.dir = kData, .merged = merged});
-}
+testutil::Result run(const std::string& args, bool merged = false) { return symlist::runIn(kData, args, merged); }
 
 TEST(PE, Listing) {
   testutil::Result r = run("-size pe-edge.exe");

@@ -2,15 +2,13 @@
 // malformed file among good ones.
 #include <gtest/gtest.h>
 
+#include "cmd/symlist/run_test.h"
 #include "lib/testutil/testutil.h"
 
 namespace symlist {
 namespace {
 
-testutil::Result runPlan9(const std::string& args) {
-  return testutil::RunShell(testutil::ShellQuote(KA_BIN_DIR "/symlist") + " " + args,
-                            {.dir = std::string(KA_SOURCE_DIR) + "/lib/plan9obj/testdata"});
-}
+testutil::Result runPlan9(const std::string& args) { return runIn(std::string(KA_SOURCE_DIR) + "/lib/plan9obj/testdata", args); }
 
 TEST(Plan9, Listing) {
   testutil::Result r = runPlan9("-size -type prog-arm.aout");

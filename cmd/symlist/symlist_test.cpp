@@ -1,3 +1,4 @@
+#include "cmd/symlist/run_test.h"
 #include "cmd/symlist/symlist.h"
 #include "lib/elf/elf.h"
 #include "lib/io/io.h"
@@ -19,9 +20,7 @@ using result = testutil::Result;
 
 // Runs the built command in the fixture folder, so file names are short.
 // With merged set, standard error goes to the same place as the listing.
-result run(const std::string& args, bool merged = false) {
-  return testutil::RunShell(testutil::ShellQuote(KA_BIN_DIR "/symlist") + " " + args, {.dir = kData, .merged = merged});
-}
+result run(const std::string& args, bool merged = false) { return runIn(kData, args, merged); }
 
 TEST(Command, UsageErrors) {
   struct Case {
