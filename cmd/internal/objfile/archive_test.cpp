@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "cmd/internal/objfile/nm_test.h"
 #include "cmd/internal/objfile/objfile.h"
 #include "lib/fmt/fmt.h"
 
@@ -41,27 +42,7 @@ errors::Result<std::vector<Sym>> listBytes(const std::string& data) {
   return f.value->symbols();
 }
 
-using entries = std::multiset<std::pair<std::string, uint64_t>>;
-
-// llvm-nm's portable form, member headers left out: "name type [value ...]".
-entries nmEntries(const std::string& path) {
-  entries out;
-  std::string text;
-  std::FILE* p = popen(("llvm-nm -a -P --no-sort '" + path + "' 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  pclose(p);
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line.back() == ':') continue;
-    std::istringstream words(line);
-    std::string name, type, value;
-    words >> name >> type >> value;
-    out.emplace(name, value.empty() ? 0 : std::stoull(value, nullptr, 16));
-  }
-  return out;
-}
+using entries = nameValues;
 
 bool haveNm() {
   if (std::system("llvm-nm --version >/dev/null 2>&1") == 0) return true;
@@ -84,7 +65,7 @@ void compareWithNm(const std::string& path) {
     if (s.Name.empty()) nameless++;
     else ours.emplace(s.Name, s.Code == U'U' ? 0 : s.Addr);
   }
-  entries theirs = nmEntries(path);
+  entries theirs = nmNameValues(path);
   ASSERT_FALSE(theirs.empty());
   size_t sections = 0;
   for (const auto& e : theirs) {

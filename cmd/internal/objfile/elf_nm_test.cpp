@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "cmd/internal/objfile/nm_test.h"
 #include "cmd/internal/objfile/objfile.h"
 #include "lib/elf/elf.h"
 #include "lib/io/io.h"
@@ -15,16 +16,6 @@
 namespace objfile {
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 bool haveNm() { return std::system("llvm-nm --version >/dev/null 2>&1") == 0; }
 
@@ -33,12 +24,8 @@ using entries = std::multiset<std::tuple<std::string, uint64_t, uint64_t>>;
 // llvm-nm's portable form: "name type [value [size]]", value and size in hex.
 entries nmEntries(const std::string& path) {
   entries out;
-  std::istringstream in(run("llvm-nm -a -S -P --no-sort '" + path + "' 2>/dev/null"));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::istringstream words(line);
-    for (std::string w; words >> w;) f.push_back(w);
+  for (const std::string& line : nmLines("-a -S -P --no-sort", path)) {
+    std::vector<std::string> f = words(line);
     if (line.empty() || line[0] == ' ') f.insert(f.begin(), "");  // nameless symbol
     if (f.size() < 2) continue;
     uint64_t value = f.size() > 2 ? std::stoull(f[2], nullptr, 16) : 0;

@@ -1,6 +1,7 @@
 // The Mach-O adapter over the fixtures of lib/macho/testdata: kind codes,
 // sizes, the other views, and agreement with llvm-nm.
 #include "cmd/internal/objfile/macho.h"
+#include "cmd/internal/objfile/nm_test.h"
 
 #include <gtest/gtest.h>
 
@@ -200,24 +201,10 @@ struct nmSym {
   char32_t code;
 };
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 std::vector<nmSym> nmSymbols(const std::string& path) {
   std::vector<nmSym> out;
-  std::istringstream in(run("llvm-nm -m --no-sort '" + path + "' 2>/dev/null"));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::vector<std::string> f;
-    for (std::string w; words >> w;) f.push_back(w);
+  for (const std::string& line : nmLines("-m --no-sort", path)) {
+    std::vector<std::string> f = words(line);
     if (f.size() < 2) continue;
     nmSym s{f.back(), 0, U'?'};
     size_t at = 0;

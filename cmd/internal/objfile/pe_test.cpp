@@ -1,4 +1,5 @@
 #include "cmd/internal/objfile/pe.h"
+#include "cmd/internal/objfile/nm_test.h"
 
 #include <gtest/gtest.h>
 
@@ -365,25 +366,6 @@ TEST(PEAdapter, EveryTruncationAndCorruptionEndsCleanly) {
   }
 }
 
-// llvm-nm's portable form: "name type [value [size]]", value in hex.
-std::multiset<std::pair<std::string, uint64_t>> nmEntries(const std::string& path) {
-  std::multiset<std::pair<std::string, uint64_t>> out;
-  std::string text;
-  std::FILE* p = popen(("llvm-nm -a -P --no-sort '" + path + "' 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  pclose(p);
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string name, type, value;
-    words >> name >> type >> value;
-    out.emplace(name, value.empty() ? 0 : std::stoull(value, nullptr, 16));
-  }
-  return out;
-}
-
 TEST(PEAdapter, NamesAndAddressesAgreeWithLlvmNm) {
   if (std::system("llvm-nm --version >/dev/null 2>&1") != 0) {
     if (std::getenv("CI")) FAIL() << "llvm-nm not found (Debian package llvm)";
@@ -398,7 +380,7 @@ TEST(PEAdapter, NamesAndAddressesAgreeWithLlvmNm) {
     ASSERT_FALSE(syms.err);
     std::multiset<std::pair<std::string, uint64_t>> ours;
     for (const Sym& s : syms.value) ours.emplace(s.Name, s.Code == U'U' ? 0 : s.Addr);
-    EXPECT_EQ(ours, nmEntries(fixture(name)));
+    EXPECT_EQ(ours, nmNameValues(fixture(name)));
   }
 }
 
