@@ -490,7 +490,7 @@ void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewlin
   madeBlankLine_ = false;
   while (commentBefore(next)) {
     for (const ast::Comment* c : comment_->List) {
-      writeCommentPrefix(posFor(c->Pos()), next, last, t);
+      writeCommentPrefix(c, posFor(c->Pos()), next, last, t);
       writeComment(c);
       last = c;
     }
@@ -527,7 +527,8 @@ bool Printer::breakAfterInlineComment(token::Token t) const {
          level_ == 0;
 }
 
-void Printer::writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* prev, token::Token t) {
+void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next, const ast::Comment* prev,
+                                 token::Token t) {
   if (out.empty()) return;  // the comment is the first item of the output
   bool prevIsLine = prev != nullptr && prev->Text.size() >= 2 && prev->Text[1] == '/';
   // After a token that ends a statement a line break would insert a
@@ -580,10 +581,12 @@ void Printer::writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* pr
       case unindent:
         // An unindent followed by another belongs to the construct just
         // ended; a single one closes a block unless the comment sits in
-        // the column of the next token (a comment above a case).
+        // the column of the next token (a comment above a case). A comment
+        // that ends on the token's line is not above it: once printed, the
+        // token no longer starts in the comment's column.
         if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == unindent) {
           stop = false;
-        } else if (t != token::RBRACE && pos.column == next.column) {
+        } else if (t != token::RBRACE && pos.column == next.column && lineFor(c->End()) < next.line) {
           stop = false;
         }
         break;

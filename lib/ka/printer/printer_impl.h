@@ -145,7 +145,7 @@ class Printer {
   void writeWhitespace(size_t n);
   void flush(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
   void intersperseComments(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
-  void writeCommentPrefix(SrcPos pos, SrcPos next, const ast::Comment* prev, token::Token t);
+  void writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next, const ast::Comment* prev, token::Token t);
   void writeComment(const ast::Comment* c);
   void writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF);
   bool containsLinebreak() const;
