@@ -474,8 +474,13 @@ bool Printer::commentsHaveNewline(const ast::CommentGroup* g) {
 int Printer::commentSizeBefore(SrcPos next) {
   CommentInfo saved{cindex_, comment_, commentOffset_, commentNewline_};
   int size = 0;
-  while (commentBefore(next)) {
-    for (const ast::Comment* c : comment_->List) size += static_cast<int>(c->Text.size());
+  while (commentOffset_ < next.offset) {
+    // A comment that holds a line break (one left over from the header,
+    // say) cannot go on one line with the body.
+    if (commentNewline_) size = kInfinity;
+    for (const ast::Comment* c : comment_->List) {
+      if (size < kInfinity) size += static_cast<int>(c->Text.size());
+    }
     nextComment();
   }
   cindex_ = saved.cindex;
@@ -499,7 +504,9 @@ void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewlin
   if (last == nullptr) return;
   const std::string& text = last->Text;
   bool needsLinebreak = false;
-  if (text.size() >= 2 && text[1] == '*' && lineFor(last->Pos()) == next.line) {
+  // (After a token that ends a statement no kept line break follows the
+  // comments either: the token goes on their line.)
+  if (text.size() >= 2 && text[1] == '*' && (lineFor(last->Pos()) == next.line || impliedSemi_)) {
     needsLinebreak = breakAfterInlineComment(t);
     if (!needsLinebreak && blankAfterInlineComment(t)) writeByte(' ', 1);
   }
@@ -535,7 +542,10 @@ void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next,
   // semicolon: a comment from a later source line then stays on this one.
   // (Comments holding a line break are not placed there at all.)
   bool keepLine = impliedSemi_ && !prevIsLine;
-  if ((pos.line == last_.line || keepLine) && !prevIsLine) {
+  // A comment from before the last item (its tokens moved, as the
+  // parentheses of a single result that are dropped) goes where it is,
+  // like one on that item's line.
+  if ((pos.line <= last_.line || keepLine) && !prevIsLine) {
     // Comment on the line of the last item: separate it by at least one
     // separator.
     bool hasSep = false;
