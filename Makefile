@@ -1,10 +1,12 @@
 # Entry points: `make` builds the four commands into build/bin, `make test`
-# builds and runs every test, `make demo` runs each tool on a bundled sample.
+# builds and runs every test, `make sanitize` builds and runs them again
+# with the address and undefined-behaviour checkers, `make demo` runs each
+# tool on a bundled sample.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all test demo fuzz bench windows deps clean
+.PHONY: all test sanitize demo fuzz bench windows deps clean
 
 all: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -14,6 +16,15 @@ $(BUILD)/CMakeCache.txt:
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The whole suite built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer; the first report of either ends the test.
+sanitize: deps
+	cmake -S . -B build-sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKA_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 demo: all
 	./scripts/demo.sh $(BUILD)/bin
@@ -29,25 +40,34 @@ bench: deps
 
 # 32-bit Windows console programs, cross-built with mingw-w64.
 windows: deps
-	@command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || command -v i686-w64-mingw32-g++ >/dev/null 2>&1 || \
-	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-mingw-w64-i686)
 	cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DKA_TESTS=OFF
 	cmake --build build-windows -j $(JOBS)
 
-# Installs what a fresh Debian machine lacks for building and testing.
+# Installs what a fresh Debian machine lacks: first what the build needs,
+# then the peers the differential tests compare with (assemblers,
+# disassemblers, linkers, cross compilers, wine for the 32-bit Windows
+# programs). A peer that cannot be installed only warns here; its tests
+# skip, or fail under CI.
+BUILD_PACKAGES = cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev llvm python3
+PEER_PACKAGES = clang lld binutils binutils-multiarch g++-mingw-w64-i686 \
+  gcc-mingw-w64-x86-64 wine wine32:i386
+
 deps:
-	@missing=""; \
-	command -v cmake >/dev/null 2>&1 || missing="$$missing cmake"; \
-	command -v ninja >/dev/null 2>&1 || missing="$$missing ninja-build"; \
-	command -v g++ >/dev/null 2>&1 || missing="$$missing g++"; \
-	[ -f /usr/include/gtest/gtest.h ] || missing="$$missing libgtest-dev libgmock-dev"; \
-	[ -f /usr/include/benchmark/benchmark.h ] || missing="$$missing libbenchmark-dev"; \
-	[ -f /usr/lib/x86_64-linux-gnu/libz.a ] || missing="$$missing zlib1g-dev"; \
-	command -v llvm-nm >/dev/null 2>&1 || missing="$$missing llvm"; \
+	@command -v dpkg >/dev/null 2>&1 || { echo "deps: not a Debian system; install by hand: $(BUILD_PACKAGES) $(PEER_PACKAGES)"; exit 0; }; \
+	missing=""; \
+	for p in $(BUILD_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing || exit 1; \
+	fi; \
+	missing=""; \
+	for p in $(PEER_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing peers:$$missing"; \
+	  { dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386; } && \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing || \
+	    echo "deps: could not install$$missing; the tests that need them skip (and fail under CI)"; \
 	fi
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-bench build-windows
+	rm -rf $(BUILD) build-fuzz build-bench build-windows build-sanitize

@@ -37,6 +37,10 @@ function(ka_extras prefix)
   if(KA_TESTS AND tests)
     add_executable(${prefix}_test ${tests})
     target_link_libraries(${prefix}_test PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
+    # Every test may need the peer checks and command scaffolding.
+    if(NOT prefix STREQUAL "testutil")
+      target_link_libraries(${prefix}_test PRIVATE testutil)
+    endif()
     target_compile_options(${prefix}_test PRIVATE ${KA_WARNINGS})
     target_compile_definitions(${prefix}_test PRIVATE
       KA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

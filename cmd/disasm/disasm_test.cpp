@@ -3,6 +3,7 @@
 #include "cmd/disasm/disasm.h"
 #include "lib/os/exec.h"
 #include "lib/os/os.h"
+#include "lib/testutil/peer.h"
 
 namespace disasm {
 namespace {
@@ -136,7 +137,7 @@ TEST(Disasm, ObjectFile) {
 // the toolchain's target architecture says what to decode.
 TEST(Disasm, UnknownArchitecture) {
   auto cc = os::LookPath("clang");
-  if (cc.err) GTEST_SKIP() << "clang not found";
+  if (cc.err) { KA_PEER_UNAVAILABLE(testutil::PeerNote("clang")); }
   auto t = os::CreateTemp("", "disasmrv");
   ASSERT_FALSE(t.err);
   std::string obj = t.value->Name();
@@ -145,7 +146,7 @@ TEST(Disasm, UnknownArchitecture) {
   os::Output c = os::CombinedOutput(cc.value, {"--target=riscv32", "-c", src, "-o", obj});
   if (c.err) {
     os::Remove(obj);
-    GTEST_SKIP() << "no RISC-V target: " << c.out;
+    KA_PEER_UNAVAILABLE(testutil::PeerNote("clang", "has no RISC-V target: " + c.out));
   }
   result r;
   if (!os::LookupEnv("KAARCH")) {

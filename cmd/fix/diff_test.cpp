@@ -11,6 +11,7 @@
 #include "cmd/fix/fix.h"
 #include "lib/os/exec.h"
 #include "lib/testutil/testutil.h"
+#include "lib/testutil/peer.h"
 
 namespace fix {
 namespace {
@@ -41,7 +42,7 @@ class Diff : public ::testing::Test {
 };
 
 TEST_F(Diff, UnifiedOutput) {
-  if (os::LookPath("diff").err) GTEST_SKIP() << "no diff program on the search path";
+  KA_REQUIRE_PEERS("diff");
   auto r = diff("a\nb\n", "a\nc\n");
   ASSERT_FALSE(r.err) << r.err.message();
   EXPECT_NE(r.value.find("--- " + dir_ + "/ka-fix"), std::string::npos) << r.value;

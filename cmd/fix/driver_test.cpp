@@ -12,6 +12,7 @@
 #include "cmd/fix/fix.h"
 #include "lib/os/exec.h"
 #include "lib/testutil/command_test.h"
+#include "lib/testutil/peer.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(FixCommand, SelectionAndMessageOrder) {
 }
 
 TEST_F(FixCommand, Diff) {
-  if (os::LookPath("diff").err) GTEST_SKIP() << "no diff program on the search path";
+  KA_REQUIRE_PEERS("diff");
   put("a.ka", netOld);
   result r = run({"-diff", "a.ka"});
   EXPECT_EQ(r.status, 0);

@@ -13,6 +13,7 @@
 #include "lib/os/exec.h"
 #include "lib/os/os.h"
 #include "lib/testutil/command_test.h"
+#include "lib/testutil/peer.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_F(Kafmt, ListAndWrite) {
 }
 
 TEST_F(Kafmt, Diff) {
-  if (os::LookPath("diff").err) GTEST_SKIP() << "no diff program on the search path";
+  KA_REQUIRE_PEERS("diff");
   put("a.ka", messy);
   result r = run({"-d", "a.ka"});
   EXPECT_EQ(r.status, 0);

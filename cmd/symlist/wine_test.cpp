@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/testutil/testutil.h"
+#include "lib/testutil/peer.h"
 
 namespace {
 
@@ -27,8 +28,10 @@ result run(const std::string& program, const std::string& args) {
 
 TEST(Windows, SameBytesAsNative) {
   std::string exe = windowsExe();
-  if (!std::filesystem::exists(exe)) GTEST_SKIP() << exe << " not built (make windows)";
-  if (std::system("command -v wine >/dev/null 2>&1") != 0) GTEST_SKIP() << "wine not installed";
+  if (!std::filesystem::exists(exe)) {
+    KA_PEER_UNAVAILABLE(exe + " not built by make windows (Debian package g++-mingw-w64-i686)");
+  }
+  KA_REQUIRE_PEERS("wine");
   std::string prefix = std::filesystem::path(exe).parent_path().parent_path().string() + "/wineprefix";
   std::string wine = "env WINEPREFIX='" + prefix + "' WINEDEBUG=-all wine '" + exe + "'";
   std::string native = "'" KA_BIN_DIR "/symlist'";

@@ -1,10 +1,14 @@
 #include "lib/testutil/testutil.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "lib/os/os.h"
+#include "lib/testutil/peer.h"
 
 namespace testutil {
 namespace {
@@ -62,6 +66,65 @@ TEST(Files, SlurpAndSpitKeepEveryByte) {
   EXPECT_EQ(Slurp(d.value + "/x"), "");
   EXPECT_EQ(Slurp(d.value + "/missing"), "");
   RemoveAll(d.value);
+}
+
+TEST(Peers, PackageOfEachPeer) {
+  const struct {
+    const char* program;
+    const char* package;
+  } cases[] = {
+      {"clang", "clang"},
+      {"clang-14", "clang"},
+      {"llvm-mc", "llvm"},
+      {"llvm-objdump-14", "llvm"},
+      {"yaml2obj", "llvm"},
+      {"ld.lld", "lld"},
+      {"lld-link", "lld"},
+      {"wine", "wine wine32"},
+      {"diff", "diffutils"},
+      {"i686-w64-mingw32-g++", "g++-mingw-w64-i686"},
+      {"x86_64-w64-mingw32-gcc", "gcc-mingw-w64-x86-64"},
+      {"aarch64-linux-gnu-objdump", "binutils-aarch64-linux-gnu"},
+      {"powerpc64le-linux-gnu-as", "binutils-powerpc64le-linux-gnu"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PeerPackage(c.program), c.package) << c.program;
+}
+
+TEST(Peers, MissingOnesAreNamedWithTheirPackage) {
+  EXPECT_EQ(MissingPeers({"sh"}), "");
+  EXPECT_EQ(MissingPeers({"sh", "ka-no-such-peer", "llvm-ka-no-such-peer"}),
+            "ka-no-such-peer not found (Debian package ka-no-such-peer); "
+            "llvm-ka-no-such-peer not found (Debian package llvm)");
+}
+
+// The environment variable CI, set for one scope.
+class ScopedCI {
+ public:
+  explicit ScopedCI(const char* value) : saved_(os::LookupEnv("CI")) {
+    if (value) setenv("CI", value, 1);
+    else unsetenv("CI");
+  }
+  ~ScopedCI() {
+    if (saved_) setenv("CI", saved_->c_str(), 1);
+    else unsetenv("CI");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+void needAbsentPeer() { KA_REQUIRE_PEERS("sh", "ka-no-such-peer"); }
+
+TEST(Peers, AbsentPeerFailsUnderCI) {
+  for (const char* v : {"true", "1", "yes"}) {
+    ScopedCI ci(v);
+    EXPECT_TRUE(InCI()) << v;
+    EXPECT_FATAL_FAILURE(needAbsentPeer(), "ka-no-such-peer not found");
+  }
+  for (const char* v : {static_cast<const char*>(nullptr), "", "false", "0"}) {
+    ScopedCI ci(v);
+    EXPECT_FALSE(InCI()) << (v ? v : "unset");
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "arch/arm/armasm/inst.h"
 #include "lib/os/exec.h"
 #include "lib/os/os.h"
+#include "lib/testutil/peer.h"
 
 namespace armasm {
 namespace {
@@ -258,7 +259,7 @@ class Peer : public ::testing::Test {
  protected:
   void SetUp() override {
     mc_ = findTool({"llvm-mc", "llvm-mc-14"});
-    if (mc_.empty()) GTEST_SKIP() << "llvm-mc not found";
+    if (mc_.empty()) { KA_PEER_UNAVAILABLE(testutil::PeerNote("llvm-mc")); }
   }
   std::string mc_;
 };
@@ -267,7 +268,7 @@ class Peer : public ::testing::Test {
 TEST_F(Peer, CompiledCode) {
   std::string cc = findTool({"clang", "clang-14"});
   std::string objcopy = findTool({"llvm-objcopy", "llvm-objcopy-14"});
-  if (cc.empty() || objcopy.empty()) GTEST_SKIP() << "clang or llvm-objcopy not found";
+  if (cc.empty() || objcopy.empty()) { KA_REQUIRE_PEERS("clang", "llvm-objcopy"); }
   std::vector<uint32_t> words;
   for (const char* opt : {"-O0", "-O1", "-O2", "-Os", "-O3"}) {
     std::string obj = tempPath("armobj"), bin = tempPath("armbin");
@@ -277,7 +278,7 @@ TEST_F(Peer, CompiledCode) {
     if (c.err) {
       os::Remove(obj);
       os::Remove(bin);
-      GTEST_SKIP() << "clang cannot compile for 32-bit ARM here: " << c.out;
+      KA_PEER_UNAVAILABLE(testutil::PeerNote("clang", "cannot compile for 32-bit ARM here: " + c.out));
     }
     os::Output x = os::CombinedOutput(objcopy, {"-O", "binary", "--only-section=.text", obj, bin});
     ASSERT_FALSE(x.err) << x.out;

@@ -18,16 +18,13 @@
 #include <sstream>
 
 #include "arch/ppc64/ppc64asm/inst.h"
+#include "lib/testutil/peer.h"
 
 namespace ppc64asm {
 namespace {
 
 namespace fs = std::filesystem;
 using binary::ByteOrder;
-
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The mnemonic and the operand text of a line of llvm-mc's output.
 std::string mnemonicOf(const std::string& line) { return line.substr(0, line.find_first_of(" \t")); }
@@ -231,8 +228,7 @@ struct Tally {
 class LLVMDiff : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"llvm-mc", "clang", "llvm-objcopy"})
-      if (!have(tool)) GTEST_SKIP() << tool << " not found";
+    KA_REQUIRE_PEERS("llvm-mc", "clang", "llvm-objcopy");
     dir_ = fs::temp_directory_path() /
            ("ppc64asm-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
             std::to_string(std::random_device()()));

@@ -18,6 +18,7 @@
 
 #include "arch/x86/x86asm/inst.h"
 #include "arch/x86/x86asm/tables.h"
+#include "lib/testutil/peer.h"
 
 namespace x86asm {
 namespace {
@@ -26,15 +27,6 @@ namespace fs = std::filesystem;
 #ifndef RANDOM_RATE
 #define RANDOM_RATE 1.0
 #endif
-
-bool have(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-bool haveTools() {
-  return have("clang") && have("llvm-mc") && have("llvm-objdump") && have("llvm-objcopy");
-}
 
 struct tempDir {
   fs::path path;
@@ -297,7 +289,7 @@ void expectAgreement(const tally& t, const std::string& what, double lenRate, do
 }
 
 TEST(LLVM, CompiledCode) {
-  if (!haveTools()) GTEST_SKIP() << "clang, llvm-mc, llvm-objdump or llvm-objcopy missing";
+  KA_REQUIRE_PEERS("clang", "llvm-mc", "llvm-objdump", "llvm-objcopy");
   tempDir dir;
   std::string src = std::string(KA_TEST_DIR) + "/testdata/sample.c";
   struct variant {
@@ -331,7 +323,7 @@ TEST(LLVM, CompiledCode) {
 // The machine's own libraries, where present: larger and compiled by
 // another compiler.
 TEST(LLVM, MachineLibraries) {
-  if (!haveTools()) GTEST_SKIP() << "llvm-mc, llvm-objdump or llvm-objcopy missing";
+  KA_REQUIRE_PEERS("llvm-mc", "llvm-objdump", "llvm-objcopy");
   struct library {
     int mode;
     const char* path;
@@ -358,7 +350,7 @@ TEST(LLVM, MachineLibraries) {
 }
 
 TEST(LLVM, SixteenBitCode) {
-  if (!haveTools()) GTEST_SKIP() << "llvm-mc, llvm-objdump or llvm-objcopy missing";
+  KA_REQUIRE_PEERS("llvm-mc", "llvm-objdump", "llvm-objcopy");
   tempDir dir;
   std::string s = dir / "code16.s", obj = dir / "code16.o";
   {
@@ -383,7 +375,7 @@ TEST(LLVM, SixteenBitCode) {
 }
 
 TEST(LLVM, RandomBytes) {
-  if (!haveTools()) GTEST_SKIP() << "llvm-mc, llvm-objdump or llvm-objcopy missing";
+  KA_REQUIRE_PEERS("llvm-mc", "llvm-objdump", "llvm-objcopy");
   tempDir dir;
   std::mt19937 rng(20261224);
   for (int mode : {16, 32, 64}) {

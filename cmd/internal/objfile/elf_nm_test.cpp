@@ -12,12 +12,11 @@
 #include "cmd/internal/objfile/objfile.h"
 #include "lib/elf/elf.h"
 #include "lib/io/io.h"
+#include "lib/testutil/peer.h"
 
 namespace objfile {
 namespace {
 
-
-bool haveNm() { return std::system("llvm-nm --version >/dev/null 2>&1") == 0; }
 
 using entries = std::multiset<std::tuple<std::string, uint64_t, uint64_t>>;
 
@@ -82,7 +81,7 @@ void compare(const std::string& path) {
 }
 
 TEST(LlvmNm, Fixtures) {
-  if (!haveNm()) GTEST_SKIP() << "llvm-nm not found";
+  KA_REQUIRE_PEERS("llvm-nm");
   for (const char* arch : {"amd64", "386", "arm", "arm64", "ppc64", "ppc64le", "s390x"}) {
     std::string base = std::string(KA_TEST_DIR) + "/testdata/prog-" + arch;
     compare(base + ".o");
@@ -93,7 +92,7 @@ TEST(LlvmNm, Fixtures) {
 }
 
 TEST(LlvmNm, FilesOfThisMachine) {
-  if (!haveNm()) GTEST_SKIP() << "llvm-nm not found";
+  KA_REQUIRE_PEERS("llvm-nm");
   std::vector<std::string> files;
   // Start-up objects of the C library and compiler carry symbol tables;
   // so does this unstripped test program.
