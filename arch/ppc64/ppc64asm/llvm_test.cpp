@@ -374,7 +374,7 @@ TEST_F(LLVMDiff, CompiledCode) {
   for (const char* triple : {"powerpc64-linux-gnu", "powerpc64le-linux-gnu"}) {
     for (const char* opt : {"-O0", "-O2", "-Os", "-O3 -funroll-loops"}) {
       std::vector<uint32_t> w = compiled(triple, opt);
-      if (w.empty()) { KA_PEER_UNAVAILABLE(testutil::PeerNote("clang", "cannot build the sample for " + triple)); }
+      if (w.empty()) { KA_PEER_UNAVAILABLE(testutil::PeerNote("clang", std::string("cannot build the sample for ") + triple)); }
       ByteOrder ord = std::string(triple).rfind("powerpc64le", 0) == 0 ? ByteOrder::LittleEndian : ByteOrder::BigEndian;
       for (const std::string& m : llvmMnemonics(w, ord))
         if (!m.empty())

@@ -1,8 +1,11 @@
 // Parse must end every input with a package or an error, never a crash,
 // a hang or an allocation the input cannot justify; and neither what it
-// keeps nor how it reads may change the outcome.
+// keeps nor how it reads may change the outcome. A package it accepts
+// points only into the input: every symbol's contents and every function
+// table lie within it, and no list is longer than the input's bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -34,11 +37,37 @@ std::string outcome(const errors::Result<std::unique_ptr<kaobj::Package>>& r) {
   return out;
 }
 
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "parse_fuzz: %s\n", what);
+  std::abort();
+}
+
+void checkRange(const kaobj::Data& d, size_t size, const char* what) {
+  if (d.Offset < 0 || d.Size < 0 || uint64_t(d.Offset) > size || uint64_t(d.Size) > size - uint64_t(d.Offset))
+    fail(what);
+}
+
+// checkBounds aborts unless everything p records lies within the input.
+void checkBounds(const kaobj::Package& p, size_t size) {
+  if (p.Syms.size() > size || p.SymRefs.size() > size || p.Imports.size() > size) fail("more records than bytes");
+  for (const kaobj::Sym* s : p.Syms) {
+    checkRange(s->Data, size, "symbol contents outside the input");
+    if (s->Reloc.size() > size || s->ID.Name.size() > size) fail("symbol larger than the input");
+    if (const kaobj::Func* f = s->Func) {
+      for (const kaobj::Data* d : {&f->PCSP, &f->PCFile, &f->PCLine}) checkRange(*d, size, "function table outside the input");
+      for (const kaobj::Data& d : f->PCData) checkRange(d, size, "function table outside the input");
+      if (f->Var.size() > size || f->FuncData.size() > size || f->File.size() > size) fail("function larger than the input");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kaobj::BytesInput in(data, size);
-  std::string all = outcome(kaobj::Parse(in, "fuzz/pkg.x"));
+  auto full = kaobj::Parse(in, "fuzz/pkg.x");
+  if (!full.err) checkBounds(*full.value, size);
+  std::string all = outcome(full);
   kaobj::BytesInput again(data, size);
   if (outcome(kaobj::Parse(again, "fuzz/pkg.x", kaobj::Keep::Symbols)) != all) std::abort();
   dribble slow(data, size);
