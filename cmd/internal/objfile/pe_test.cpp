@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "lib/binary/binary.h"
+#include "lib/testutil/peer.h"
 
 namespace objfile {
 namespace {
@@ -367,10 +368,7 @@ TEST(PEAdapter, EveryTruncationAndCorruptionEndsCleanly) {
 }
 
 TEST(PEAdapter, NamesAndAddressesAgreeWithLlvmNm) {
-  if (std::system("llvm-nm --version >/dev/null 2>&1") != 0) {
-    if (std::getenv("CI")) FAIL() << "llvm-nm not found (Debian package llvm)";
-    GTEST_SKIP() << "llvm-nm not found (Debian package llvm)";
-  }
+  KA_REQUIRE_PEERS("llvm-nm");
   for (const char* name : {"pe-386.exe", "pe-amd64.exe", "pe-lld-386.exe", "pe-lld-amd64.exe", "pe-edge.exe"}) {
     SCOPED_TRACE(name);
     auto data = readFixture(name);
