@@ -94,7 +94,8 @@ TEST(PEAdapter, SymbolsOfTheEdgeImage) {
       {"absolute", {U'C', 0x12345678, int64_t(base + 0x1000 - 0x12345678)}},
       {"imported", {U'U', 0, 0x12345678}},  // raw value 0, and it takes part in the sizes
   };
-  auto f = adapt(readFixture("pe-edge.exe"));
+  std::vector<uint8_t> data = readFixture("pe-edge.exe");  // read by the adapter: must outlive it
+  auto f = adapt(data);
   ASSERT_FALSE(f.err) << f.err.message();
   auto syms = f.value->symbols();
   ASSERT_FALSE(syms.err) << syms.err.message();
