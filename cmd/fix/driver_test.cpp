@@ -302,6 +302,7 @@ TEST_F(FixCommand, FileNamedTwice) {
 }
 
 TEST_F(FixCommand, OutOfMemoryIsPerFile) {
+  if (testutil::Sanitized) GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
   put("big.ka", "");
   ASSERT_EQ(::truncate(path("big.ka").c_str(), 1 << 30), 0);
   put("a.ka", netOld);

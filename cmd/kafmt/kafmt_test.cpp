@@ -204,6 +204,7 @@ TEST_F(Kafmt, FailedListingStopsTheRewrite) {
 // A file too large for the memory the program may use is reported, and
 // the next file is still formatted.
 TEST_F(Kafmt, OutOfMemoryIsPerFile) {
+  if (testutil::Sanitized) GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
   put("big.ka", "");
   ASSERT_EQ(::truncate(path("big.ka").c_str(), 1 << 30), 0);
   put("a.ka", messy);

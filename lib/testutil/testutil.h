@@ -13,6 +13,15 @@
 
 namespace testutil {
 
+// Sanitized is true in the build with the address and undefined-behaviour
+// checkers, whose shadow memory takes more address space than any limit a
+// test may set (ulimit -v); tests of such limits skip there.
+#ifdef KA_SANITIZE
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
 // Slurp reads the whole file, or yields "" when it cannot be read.
 std::string Slurp(const std::string& path);
 
