@@ -29,8 +29,21 @@ image parse(const tw::Image& im) {
   return out;
 }
 
-std::unique_ptr<rawFile> adapter(const std::vector<uint8_t>& b) {
-  auto raw = newPlan9File(std::make_unique<io::BytesReader>(b.data(), b.size()), b.size());
+// A reader that owns the bytes it reads, so an adapter over a temporary
+// image stays valid.
+class ownedBytes : public io::ReaderAt {
+ public:
+  explicit ownedBytes(std::vector<uint8_t> b) : b_(std::move(b)), r_(b_.data(), b_.size()) {}
+  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override { return r_.ReadAt(p, len, off); }
+
+ private:
+  std::vector<uint8_t> b_;
+  io::BytesReader r_;
+};
+
+std::unique_ptr<rawFile> adapter(std::vector<uint8_t> b) {
+  uint64_t size = b.size();
+  auto raw = newPlan9File(std::make_unique<ownedBytes>(std::move(b)), size);
   EXPECT_FALSE(raw.err) << raw.err.message();
   return std::move(raw.value);
 }
