@@ -107,7 +107,9 @@ TEST(NativeArchive, ListsEveryMember) {
   ASSERT_FALSE(syms.err);
   int externals = 0;
   for (const Sym& s : syms.value) {
-    if (s.Name == "main") EXPECT_EQ(s.Addr, 0xeu);
+    if (s.Name == "main") {
+      EXPECT_EQ(s.Addr, 0xeu);
+    }
     if (s.Name == "external") {
       externals++;
       EXPECT_EQ(char(s.Code), 'T');
