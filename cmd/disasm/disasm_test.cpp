@@ -180,7 +180,9 @@ TEST(Disasm, SymbolLookup) {
   for (auto& c : cases) {
     auto [name, base] = t.lookup(c.addr);
     EXPECT_EQ(name, c.name) << c.addr;
-    if (!name.empty()) EXPECT_EQ(base, c.base) << c.addr;
+    if (!name.empty()) {
+      EXPECT_EQ(base, c.base) << c.addr;
+    }
   }
 }
 
@@ -219,7 +221,9 @@ TEST(Disasm, ParseAddr) {
   for (auto& c : cases) {
     uint64_t v = 0;
     EXPECT_EQ(parseAddr(c.text, &v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.v) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.v) << c.text;
+    }
   }
 }
 

@@ -14,8 +14,6 @@ using bytes = std::vector<uint8_t>;
 
 errors::Result<Inst> decode(const bytes& b, int mode) { return Decode(b, mode); }
 
-Prefix P(uint16_t v) { return static_cast<Prefix>(v); }
-
 // Decodings checked through the plain text, which shows the operation, the
 // operands and every prefix that is not implicit, plus the raw prefix slots.
 struct textCase {
