@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "cmd/kafmt/kafmt.h"
+#include "lib/os/args.h"
 #include "lib/os/stdio.h"
 
 int main(int argc, char** argv) {
   os::BinaryStdio();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = os::Args(argc, argv);
   int status = kafmt::run(args);
   std::fflush(stdout);
   std::exit(status);

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 #include "lib/flag/flag.h"
 #include "lib/fmt/fmt.h"
 #include "lib/log/log.h"
+#include "lib/os/args.h"
 
 namespace symlist {
 
@@ -82,7 +85,7 @@ class bufWriter {
   std::string buf_;
 };
 
-void listFile(const std::string& name, const lineOptions& opts, Order order) {
+void listOne(const std::string& name, const lineOptions& opts, Order order) {
   auto opened = objfile::Open(name);
   if (opened.err) {
     errorf("%s", opened.err.message().c_str());
@@ -104,6 +107,18 @@ void listFile(const std::string& name, const lineOptions& opts, Order order) {
   }
   w.Flush();
   f->Close();
+}
+
+// listFile lists one file; a file too large for the memory there is has
+// failed like any other, and the next one is listed.
+void listFile(const std::string& name, const lineOptions& opts, Order order) {
+  try {
+    listOne(name, opts, order);
+  } catch (const std::bad_alloc&) {
+    errorf("reading %s: out of memory", name.c_str());
+  } catch (const std::length_error&) {
+    errorf("reading %s: too large for this program", name.c_str());
+  }
 }
 
 // Name order by eight-byte chunks: sort by the chunk at one depth, then
@@ -253,7 +268,7 @@ void appendLine(std::string& out, const objfile::Sym& s, const lineOptions& opts
 int Main(int argc, char** argv) {
   logger::SetFlags(0);
   flag::Usage = [] { usage(); };
-  flag::Parse(argc, argv);
+  flag::Parse(os::Args(argc, argv));
 
   Order order;
   if (!parseOrder(*sortOrder, &order)) {

@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "lib/os/os.h"
 
 namespace io {
 
@@ -33,7 +37,8 @@ errors::Error sysError(const std::string& op, const std::string& name) {
 }  // namespace
 
 errors::Result<std::unique_ptr<File>> File::Open(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Through the OS layer, which takes any name on any system.
+  std::FILE* f = os::OpenFile(path, "rb");
   if (!f) return sysError("open", path);
   return std::unique_ptr<File>(new File(f, path));
 }
@@ -95,6 +100,8 @@ errors::Result<int64_t> File::Size() {
   if (end < 0) return sysError("seek", name_);
   return end;
 }
+
+bool FitsInMemory(uint64_t n) { return n <= std::vector<uint8_t>().max_size() && n <= std::string().max_size(); }
 
 errors::Error ReadFullAt(ReaderAt& r, void* p, size_t len, int64_t off) {
   ReadResult res = r.ReadAt(p, len, off);

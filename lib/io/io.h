@@ -68,6 +68,12 @@ class File : public ReaderAt, public Reader {
   int64_t pos_ = 0;
 };
 
+// FitsInMemory tells whether a buffer of n bytes can exist in this build
+// at all: a 32-bit program holds no object of 2 GB or more, whatever the
+// size type can count. Readers check sizes from a file against it before
+// allocating, so that a large size is an error rather than an exception.
+bool FitsInMemory(uint64_t n);
+
 // ReadFull reads exactly len bytes at off; a short read is ErrUnexpectedEOF
 // (or EOF_ when nothing at all was read).
 errors::Error ReadFullAt(ReaderAt& r, void* p, size_t len, int64_t off);

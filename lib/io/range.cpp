@@ -9,7 +9,7 @@ const errors::Error ErrRangeTooLarge = errors::New("range too large for this mac
 
 errors::Result<std::vector<uint8_t>> ReadRange(ReaderAt& r, uint64_t size, uint64_t off, uint64_t len) {
   if (!Within(size, off, len)) return ErrRange;
-  if (len > SIZE_MAX) return ErrRangeTooLarge;
+  if (!FitsInMemory(len)) return ErrRangeTooLarge;
   std::vector<uint8_t> buf(static_cast<size_t>(len));
   if (len == 0) return buf;
   if (auto err = ReadFullAt(r, buf.data(), buf.size(), static_cast<int64_t>(off))) {

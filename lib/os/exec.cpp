@@ -1,6 +1,7 @@
 #include "lib/os/exec.h"
 
 #include "lib/os/exec_impl.h"
+#include "lib/os/os.h"
 
 namespace os {
 
@@ -22,7 +23,7 @@ errors::Result<std::string> LookPath(const std::string& file) {
     return errors::New("exec " + file + ": not an executable file");
   }
   for (const std::string& dir : searchDirs()) {
-    if (findExecutable(dir + dirSeparator + file, found)) return found;
+    if (findExecutable(JoinPath(dir, file), found)) return found;
   }
   return errors::New("exec " + file + ": executable file not found in the search path");
 }

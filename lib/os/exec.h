@@ -9,9 +9,11 @@
 
 namespace os {
 
-// LookPath finds an executable named file on the search path (PATH; on
-// Windows also trying the PATHEXT extensions). A name that contains a
-// path separator is checked as it is.
+// LookPath finds an executable named file in the directories of the
+// search path (PATH), in order. On Windows it also tries the names with
+// ".com" and ".exe" added, and never looks in the current folder unless
+// PATH names it. A name that contains a path separator is checked as it
+// is.
 errors::Result<std::string> LookPath(const std::string& file);
 
 // CombinedOutput runs program (looked up with LookPath) with args and

@@ -14,9 +14,6 @@ namespace os {
 // checked as it stands instead of being looked for.
 extern const char* const pathChars;
 
-// dirSeparator joins a directory of the search path and a program name.
-extern const char dirSeparator;
-
 // searchDirs lists the directories to look in, in order.
 std::vector<std::string> searchDirs();
 

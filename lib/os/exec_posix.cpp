@@ -14,7 +14,6 @@ extern char** environ;
 namespace os {
 
 const char* const pathChars = "/";
-const char dirSeparator = '/';
 
 std::vector<std::string> searchDirs() {
   std::vector<std::string> dirs = splitList(Getenv("PATH"), ':');

@@ -4,25 +4,18 @@
 
 #include "lib/os/exec_impl.h"
 #include "lib/os/os.h"
+#include "lib/os/win.h"
 
 namespace os {
 
 namespace {
 
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string lastError(const std::string& op, const std::string& name) {
-  return op + " " + name + ": windows error " + std::to_string(static_cast<unsigned long>(GetLastError()));
+errors::Error lastError(const std::string& op, const std::string& name) {
+  return winError(op, name, GetLastError());
 }
 
 bool isFile(const std::string& path) {
-  DWORD a = GetFileAttributesW(wide(path).c_str());
+  DWORD a = GetFileAttributesW(winPath(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -65,11 +58,12 @@ void quoteArg(std::wstring& cmd, const std::wstring& arg) {
 }  // namespace
 
 const char* const pathChars = "/\\:";
-const char dirSeparator = '\\';
 
+// Only the directories of PATH are searched. The system's own search would
+// look in the current folder first, where a program planted among the
+// files being worked on would run in place of the one meant.
 std::vector<std::string> searchDirs() {
-  // The current directory comes first.
-  std::vector<std::string> dirs{"."};
+  std::vector<std::string> dirs;
   for (std::string& dir : splitList(Getenv("PATH"), ';')) {
     if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"') dir = dir.substr(1, dir.size() - 2);
     if (!dir.empty()) dirs.push_back(dir);
@@ -100,16 +94,16 @@ Output startCombined(const std::string& program, const std::string& path, const 
   sa.bInheritHandle = TRUE;
   HANDLE rd = nullptr, wr = nullptr;
   if (!CreatePipe(&rd, &wr, &sa, 0)) {
-    res.err = errors::New(lastError("exec", program));
+    res.err = lastError("exec", program);
     return res;
   }
   SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
 
   std::wstring cmd;
-  quoteArg(cmd, wide(path));
+  quoteArg(cmd, widen(path));
   for (const std::string& a : args) {
     cmd += L' ';
-    quoteArg(cmd, wide(a));
+    quoteArg(cmd, widen(a));
   }
 
   STARTUPINFOW si{};
@@ -119,11 +113,11 @@ Output startCombined(const std::string& program, const std::string& path, const 
   si.hStdOutput = wr;
   si.hStdError = wr;
   PROCESS_INFORMATION pi{};
-  std::wstring app = wide(path);
+  std::wstring app = widen(path);
   BOOL ok = CreateProcessW(app.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(wr);
   if (!ok) {
-    res.err = errors::New(lastError("exec", program));
+    res.err = lastError("exec", program);
     CloseHandle(rd);
     return res;
   }

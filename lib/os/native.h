@@ -1,13 +1,25 @@
-// Conversions between the UTF-8 names the rest of the code uses and the
-// system's own path type. Private to this folder.
+// The system's half of the file operations (os_posix.cpp, os_windows.cpp);
+// os.cpp holds what is the same everywhere. Private to this folder.
 #pragma once
 
-#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/os/os.h"
 
 namespace os {
 
-std::filesystem::path nativePath(const std::string& name);
-std::string fromNative(const std::filesystem::path& p);
+// statPath is Stat (follow) or Lstat.
+errors::Result<FileInfo> statPath(const std::string& path, bool follow);
+
+// listDir lists the entry names of dir, without "." and "..", in no
+// particular order.
+errors::Result<std::vector<std::string>> listDir(const std::string& dir);
+
+// writeWhole writes data over path, creating it when missing. touched
+// tells whether the file may have lost its old contents (it was opened, so
+// truncated).
+errors::Error writeWhole(const std::string& path, std::string_view data, bool& touched);
 
 }  // namespace os

@@ -5,12 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <new>
 
 #include "lib/os/native.h"
-
-namespace fs = std::filesystem;
 
 namespace os {
 
@@ -23,57 +20,19 @@ std::string lowerFirst(std::string s) {
   return s;
 }
 
-errors::Error codeError(const std::string& op, const std::string& name, const std::error_code& ec) {
-  return errors::New(op + " " + name + ": " + lowerFirst(ec.message()));
-}
-
-errors::Result<FileInfo> statWith(const std::string& path, bool follow) {
-  std::error_code ec;
-  fs::path p = nativePath(path);
-  fs::file_status st = follow ? fs::status(p, ec) : fs::symlink_status(p, ec);
-  const char* op = follow ? "stat" : "lstat";
-  if (st.type() == fs::file_type::not_found) {
-    return codeError(op, path, std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  if (ec) return codeError(op, path, ec);
-  FileInfo info;
-  info.Name = fromNative(p.filename());
-  if (info.Name.empty()) info.Name = path;
-  info.IsDir = st.type() == fs::file_type::directory;
-  info.IsRegular = st.type() == fs::file_type::regular;
-  info.IsSymlink = st.type() == fs::file_type::symlink;
-  info.Mode = static_cast<uint32_t>(st.permissions()) & 07777u;
-  if (info.IsRegular) {
-    uintmax_t n = fs::file_size(p, ec);
-    if (!ec) info.Size = static_cast<int64_t>(n);
-  }
-  return info;
-}
-
 // dirOf is the directory part of path, "." when it has none.
 std::string dirOf(const std::string& path) {
-#ifdef _WIN32
-  size_t slash = path.find_last_of("/\\");
-#else
-  size_t slash = path.rfind('/');
-#endif
+  size_t slash = std::string::npos;
+  for (size_t i = 0; i < path.size(); i++) {
+    if (IsPathSeparator(path[i])) slash = i;
+  }
   if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == 0) return path.substr(0, 1);
   return path.substr(0, slash);
 }
 
-// writeWhole writes data over path. touched tells whether the file may have
-// lost its old contents (it was opened, so truncated).
-errors::Error writeWhole(const std::string& path, std::string_view data, bool& touched) {
-  touched = false;
-  std::FILE* f = OpenFile(path, "wb");
-  if (!f) return SysError("open", path, errno);
-  touched = true;
-  size_t n = data.empty() ? 0 : std::fwrite(data.data(), 1, data.size(), f);
-  int werr = (n != data.size() || std::fflush(f) != 0) ? errno : 0;
-  if (std::fclose(f) != 0 && werr == 0) werr = errno;
-  if (werr != 0 || n != data.size()) return SysError("write", path, werr != 0 ? werr : EIO);
-  return errors::Error();
+errors::Error tooLarge(const std::string& name) {
+  return errors::New("read " + name + ": file too large for this program");
 }
 
 }  // namespace
@@ -82,28 +41,71 @@ errors::Error SysError(const std::string& op, const std::string& name, int errnu
   return errors::New(op + " " + name + ": " + lowerFirst(std::strerror(errnum)));
 }
 
-errors::Result<FileInfo> Stat(const std::string& path) { return statWith(path, true); }
-errors::Result<FileInfo> Lstat(const std::string& path) { return statWith(path, false); }
+errors::Result<FileInfo> Stat(const std::string& path) { return statPath(path, true); }
+errors::Result<FileInfo> Lstat(const std::string& path) { return statPath(path, false); }
 
-errors::Result<std::string> ReadAll(std::FILE* f, const std::string& name) {
-  std::string out;
+bool IsPathSeparator(char c) {
+  return c == '/' || c == PathSeparator;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  char last = dir.back();
+#ifdef _WIN32
+  if (last == ':' && dir.size() == 2) return dir + name;
+#endif
+  if (IsPathSeparator(last)) return dir + name;
+  return dir + PathSeparator + name;
+}
+
+namespace {
+
+errors::Error readAllInto(std::FILE* f, const std::string& name, std::string& out) {
   char buf[1 << 16];
   for (;;) {
+    errno = 0;
     size_t n = std::fread(buf, 1, sizeof buf, f);
+    // More than this build can hold is a clear error, not an exception.
+    if (n > out.max_size() - out.size()) return tooLarge(name);
     out.append(buf, n);
     if (n < sizeof buf) {
       if (std::ferror(f)) return SysError("read", name, errno != 0 ? errno : EIO);
-      return out;
+      return errors::Error();
     }
   }
+}
+
+}  // namespace
+
+errors::Result<std::string> ReadAll(std::FILE* f, const std::string& name) {
+  std::string out;
+  if (errors::Error err = readAllInto(f, name, out); err) return err;
+  return out;
 }
 
 errors::Result<std::string> ReadFile(const std::string& path) {
   std::FILE* f = OpenFile(path, "rb");
   if (!f) return SysError("open", path, errno);
-  auto r = ReadAll(f, path);
+  std::string out;
+  // The size known beforehand saves growing the text step by step, which
+  // would need up to twice the memory.
+  auto st = Stat(path);
+  if (!st.err && st.value.IsRegular && st.value.Size > 0) {
+    if (static_cast<uint64_t>(st.value.Size) > out.max_size()) {
+      std::fclose(f);
+      return tooLarge(path);
+    }
+  }
+  errors::Error err;
+  try {
+    if (!st.err && st.value.IsRegular && st.value.Size > 0) out.reserve(static_cast<size_t>(st.value.Size));
+    err = readAllInto(f, path, out);
+  } catch (const std::bad_alloc&) {
+    err = SysError("read", path, ENOMEM);
+  }
   std::fclose(f);
-  return r;
+  if (err) return err;
+  return out;
 }
 
 errors::Error RewriteFile(const std::string& path, std::string_view data) {
@@ -160,15 +162,8 @@ errors::Error RewriteFile(const std::string& path, std::string_view data) {
 }
 
 errors::Result<std::vector<std::string>> ReadDirNames(const std::string& dir) {
-  std::error_code ec;
-  std::vector<std::string> names;
-  fs::directory_iterator it(nativePath(dir), ec);
-  if (ec) return codeError("open", dir, ec);
-  for (fs::directory_iterator end; it != end; it.increment(ec)) {
-    names.push_back(fromNative(it->path().filename()));
-  }
-  if (ec) return codeError("readdir", dir, ec);
-  std::sort(names.begin(), names.end());
+  auto names = listDir(dir);
+  if (!names.err) std::sort(names.value.begin(), names.value.end());
   return names;
 }
 
@@ -176,14 +171,7 @@ namespace {
 
 std::string join(const std::string& dir, const std::string& name) {
   if (dir == ".") return name;
-  if (!dir.empty() && (dir.back() == '/'
-#ifdef _WIN32
-                       || dir.back() == '\\'
-#endif
-                       )) {
-    return dir + name;
-  }
-  return dir + "/" + name;
+  return JoinPath(dir, name);
 }
 
 errors::Error walk(const std::string& path, const FileInfo& info, const WalkFunc& fn) {
@@ -218,6 +206,7 @@ TempFile::~TempFile() { Close(); }
 errors::Error TempFile::Write(std::string_view data) {
   if (!f_) return errors::New("write " + name_ + ": file already closed");
   if (data.empty()) return errors::Error();
+  errno = 0;
   size_t n = std::fwrite(data.data(), 1, data.size(), f_);
   if (n != data.size() || std::fflush(f_) != 0) return SysError("write", name_, errno != 0 ? errno : EIO);
   return errors::Error();
@@ -229,12 +218,6 @@ errors::Error TempFile::Close() {
   f_ = nullptr;
   if (rc != 0) return SysError("close", name_, errno);
   return errors::Error();
-}
-
-std::optional<std::string> LookupEnv(const std::string& name) {
-  const char* v = std::getenv(name.c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
 }
 
 std::string Getenv(const std::string& name) { return LookupEnv(name).value_or(""); }

@@ -66,8 +66,18 @@ extern const errors::Error SkipDir;
 // Walk visits root and then, depth first, every entry below it, the
 // entries of a directory in lexical order. Symbolic links are not
 // followed, so a root that is a link is one entry. Paths are root joined
-// with the names below it by "/" (the names alone below a root of ".").
+// with the names below it by JoinPath (the names alone below a root of
+// ".").
 errors::Error Walk(const std::string& root, const WalkFunc& fn);
+
+// PathSeparator is the system's own: '\\' on Windows, '/' elsewhere.
+// IsPathSeparator also takes '/' on Windows, which accepts both.
+extern const char PathSeparator;
+bool IsPathSeparator(char c);
+
+// JoinPath puts name below dir with one PathSeparator, none when dir
+// already ends in a separator (or, on Windows, is a drive such as "C:").
+std::string JoinPath(const std::string& dir, const std::string& name);
 
 // TempDir is the directory for temporary files.
 std::string TempDir();

@@ -5,16 +5,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "lib/os/native.h"
 #include "lib/os/os.h"
+#include "lib/os/win.h"
 
 namespace os {
 
-namespace {
+const char PathSeparator = '\\';
 
-std::wstring wide(const std::string& s) {
+std::wstring widen(const std::string& s) {
   if (s.empty()) return std::wstring();
   int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
   std::wstring w(static_cast<size_t>(n), L'\0');
@@ -30,19 +32,197 @@ std::string narrow(const std::wstring& w) {
   return s;
 }
 
+std::wstring winPath(const std::string& path) {
+  std::wstring w = widen(path);
+  // Directories must leave room for a file name of 8.3 characters.
+  if (w.size() < MAX_PATH - 12 || w.rfind(L"\\\\?\\", 0) == 0 || w.rfind(L"\\\\.\\", 0) == 0) return w;
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return w;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return w;
+  full.resize(n);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+int errnoOf(unsigned long code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_CURRENT_DIRECTORY:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    case ERROR_FILE_TOO_LARGE:
+      return EFBIG;
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_CRC:
+      return EIO;
+  }
+  return 0;
+}
+
+errors::Error winError(const std::string& op, const std::string& name, unsigned long code) {
+  if (int e = errnoOf(code); e != 0) return SysError(op, name, e);
+  return errors::New(op + " " + name + ": windows error " + std::to_string(code));
+}
+
+namespace {
+
+bool isLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
+
+// lastElement is the name a status carries: the path's last element, or
+// the path itself when it has none (a drive, a root).
+std::string lastElement(const std::string& path) {
+  size_t end = path.size();
+  while (end > 0 && IsPathSeparator(path[end - 1])) end--;
+  size_t start = end;
+  while (start > 0 && !IsPathSeparator(path[start - 1]) && path[start - 1] != ':') start--;
+  if (start == end) return path;
+  return path.substr(start, end - start);
+}
+
+FileInfo infoOf(const std::string& path, DWORD attrs, DWORD sizeHigh, DWORD sizeLow) {
+  FileInfo info;
+  info.Name = lastElement(path);
+  info.IsDir = (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.IsRegular = !info.IsDir && (attrs & FILE_ATTRIBUTE_DEVICE) == 0;
+  info.Mode = (attrs & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  if (info.IsDir) info.Mode |= 0111;
+  if (info.IsRegular) info.Size = static_cast<int64_t>((static_cast<uint64_t>(sizeHigh) << 32) | sizeLow);
+  return info;
+}
+
 }  // namespace
 
-std::filesystem::path nativePath(const std::string& name) { return std::filesystem::path(wide(name)); }
-std::string fromNative(const std::filesystem::path& p) { return narrow(p.wstring()); }
+errors::Result<FileInfo> statPath(const std::string& path, bool follow) {
+  const char* op = follow ? "stat" : "lstat";
+  std::wstring w = winPath(path);
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &a)) return winError(op, path, GetLastError());
+  if ((a.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return infoOf(path, a.dwFileAttributes, a.nFileSizeHigh, a.nFileSizeLow);
+  }
+  if (!follow) {
+    // Only links and junctions count as links; other reparse points (files
+    // kept elsewhere, for one) are what they look like.
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(w.c_str(), &fd);
+    bool link = h != INVALID_HANDLE_VALUE && isLinkTag(fd.dwReserved0);
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    FileInfo info = infoOf(path, a.dwFileAttributes, a.nFileSizeHigh, a.nFileSizeLow);
+    if (link) {
+      info.IsSymlink = true;
+      info.IsDir = info.IsRegular = false;
+      info.Size = 0;
+    }
+    return info;
+  }
+  HANDLE h = CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return winError(op, path, GetLastError());
+  BY_HANDLE_FILE_INFORMATION bh;
+  BOOL ok = GetFileInformationByHandle(h, &bh);
+  DWORD code = GetLastError();
+  CloseHandle(h);
+  if (!ok) return winError(op, path, code);
+  return infoOf(path, bh.dwFileAttributes, bh.nFileSizeHigh, bh.nFileSizeLow);
+}
+
+errors::Result<std::vector<std::string>> listDir(const std::string& dir) {
+  std::wstring pattern = winPath(JoinPath(dir, "*"));
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+  std::vector<std::string> names;
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    // A drive's root holds no "." entry, so may list as nothing at all.
+    if (code == ERROR_FILE_NOT_FOUND) return names;
+    return winError("open", dir, code);
+  }
+  do {
+    std::wstring n = fd.cFileName;
+    if (n != L"." && n != L"..") names.push_back(narrow(n));
+  } while (FindNextFileW(h, &fd));
+  DWORD code = GetLastError();
+  FindClose(h);
+  if (code != ERROR_NO_MORE_FILES) return winError("readdir", dir, code);
+  return names;
+}
+
+// The file is opened without losing its attributes or links, truncated,
+// and written with the system's calls, so that a failure comes with the
+// system's own cause (a full disk, say).
+errors::Error writeWhole(const std::string& path, std::string_view data, bool& touched) {
+  touched = false;
+  HANDLE h = CreateFileW(winPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return winError("open", path, GetLastError());
+  touched = true;
+  DWORD code = 0;
+  if (!SetEndOfFile(h)) code = GetLastError();
+  size_t done = 0;
+  while (code == 0 && done < data.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 24));
+    DWORD n = 0;
+    if (!::WriteFile(h, data.data() + done, chunk, &n, nullptr)) {
+      code = GetLastError();
+    } else if (n == 0) {
+      code = ERROR_DISK_FULL;
+    }
+    done += n;
+  }
+  if (!CloseHandle(h) && code == 0) code = GetLastError();
+  if (code != 0) return winError("write", path, code);
+  return errors::Error();
+}
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-  return _wfopen(wide(path).c_str(), wide(mode).c_str());
+  return _wfopen(winPath(path).c_str(), widen(mode).c_str());
 }
 
 errors::Error Remove(const std::string& path) {
-  std::wstring w = wide(path);
-  if (_wremove(w.c_str()) != 0 && _wrmdir(w.c_str()) != 0) return SysError("remove", path, errno);
-  return errors::Error();
+  std::wstring w = winPath(path);
+  if (DeleteFileW(w.c_str())) return errors::Error();
+  DWORD code = GetLastError();
+  if (RemoveDirectoryW(w.c_str())) return errors::Error();
+  return winError("remove", path, code);
+}
+
+std::optional<std::string> LookupEnv(const std::string& name) {
+  const wchar_t* v = _wgetenv(widen(name).c_str());
+  if (!v) return std::nullopt;
+  return narrow(v);
 }
 
 std::string TempDir() {
@@ -50,19 +230,18 @@ std::string TempDir() {
   DWORD n = GetTempPathW(MAX_PATH + 1, buf);
   if (n == 0 || n > MAX_PATH + 1) return ".";
   std::string dir = narrow(std::wstring(buf, n));
-  while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  while (dir.size() > 3 && IsPathSeparator(dir.back())) dir.pop_back();
   return dir;
 }
 
 errors::Result<std::unique_ptr<TempFile>> CreateTemp(const std::string& dir, const std::string& prefix) {
   std::string base = dir.empty() ? TempDir() : dir;
-  if (base.back() != '\\' && base.back() != '/') base += "\\";
   std::random_device rd;
   std::mt19937 gen(rd() ^ static_cast<unsigned>(GetTickCount()) ^ static_cast<unsigned>(GetCurrentProcessId()));
   int lastErr = EEXIST;
   for (int attempt = 0; attempt < 100; attempt++) {
-    std::string name = base + prefix + std::to_string(gen() % 1000000000u);
-    int fd = _wopen(wide(name).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
+    std::string name = JoinPath(base, prefix + std::to_string(gen() % 1000000000u));
+    int fd = _wopen(winPath(name).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
     if (fd < 0) {
       lastErr = errno;
@@ -73,12 +252,12 @@ errors::Result<std::unique_ptr<TempFile>> CreateTemp(const std::string& dir, con
     if (!f) {
       int e = errno;
       _close(fd);
-      _wremove(wide(name).c_str());
+      _wremove(winPath(name).c_str());
       return SysError("open", name, e);
     }
     return std::unique_ptr<TempFile>(new TempFile(f, name));
   }
-  return SysError("create temporary file", base + prefix, lastErr);
+  return SysError("create temporary file", JoinPath(base, prefix), lastErr);
 }
 
 }  // namespace os

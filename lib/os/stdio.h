@@ -6,7 +6,8 @@
 namespace os {
 
 // BinaryStdio puts standard input, output and error in binary mode. Call it
-// before anything is read or written. Elsewhere than Windows it does
+// before anything is read or written. On Windows it also has a console
+// show what is written as UTF-8 while the program runs. Elsewhere it does
 // nothing, the streams being binary already.
 void BinaryStdio();
 

@@ -310,7 +310,7 @@ TextResult kaobjFile::text() {
     r.err = size.err;
     return r;
   }
-  if (static_cast<uint64_t>(size.value) > SIZE_MAX) {
+  if (!io::FitsInMemory(static_cast<uint64_t>(size.value))) {
     r.err = errors::New("read " + f_.Name() + ": file too large");
     return r;
   }
