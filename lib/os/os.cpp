@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "lib/os/native.h"
 
@@ -84,27 +83,17 @@ errors::Result<std::string> ReadAll(std::FILE* f, const std::string& name) {
 }
 
 errors::Result<std::string> ReadFile(const std::string& path) {
-  std::FILE* f = OpenFile(path, "rb");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenFile(path, "rb"), std::fclose);
   if (!f) return SysError("open", path, errno);
   std::string out;
   // The size known beforehand saves growing the text step by step, which
   // would need up to twice the memory.
   auto st = Stat(path);
   if (!st.err && st.value.IsRegular && st.value.Size > 0) {
-    if (static_cast<uint64_t>(st.value.Size) > out.max_size()) {
-      std::fclose(f);
-      return tooLarge(path);
-    }
+    if (static_cast<uint64_t>(st.value.Size) > out.max_size()) return tooLarge(path);
+    out.reserve(static_cast<size_t>(st.value.Size));
   }
-  errors::Error err;
-  try {
-    if (!st.err && st.value.IsRegular && st.value.Size > 0) out.reserve(static_cast<size_t>(st.value.Size));
-    err = readAllInto(f, path, out);
-  } catch (const std::bad_alloc&) {
-    err = SysError("read", path, ENOMEM);
-  }
-  std::fclose(f);
-  if (err) return err;
+  if (errors::Error err = readAllInto(f.get(), path, out); err) return err;
   return out;
 }
 

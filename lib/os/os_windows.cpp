@@ -185,7 +185,14 @@ errors::Result<std::vector<std::string>> listDir(const std::string& dir) {
 // system's own cause (a full disk, say).
 errors::Error writeWhole(const std::string& path, std::string_view data, bool& touched) {
   touched = false;
-  HANDLE h = CreateFileW(winPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  std::wstring w = winPath(path);
+  // A read-only file is refused here too: not every file system behind the
+  // system calls enforces the attribute.
+  DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0) {
+    return winError("open", path, ERROR_ACCESS_DENIED);
+  }
+  HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return winError("open", path, GetLastError());
   touched = true;
