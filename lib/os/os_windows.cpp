@@ -214,8 +214,30 @@ errors::Error writeWhole(const std::string& path, std::string_view data, bool& t
   return errors::Error();
 }
 
+// Reading and writing open through the system's call, so that a failure
+// has the system's own cause behind errno (a name that cannot exist is
+// not found, as elsewhere); other modes go to the C library.
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-  return _wfopen(winPath(path).c_str(), widen(mode).c_str());
+  std::string m = mode;
+  bool reading = m == "rb" || m == "r";
+  if (!reading && m != "wb" && m != "w") return _wfopen(winPath(path).c_str(), widen(mode).c_str());
+  HANDLE h = reading ? CreateFileW(winPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                     : CreateFileW(winPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    int e = errnoOf(GetLastError());
+    errno = e != 0 ? e : EACCES;
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), (reading ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, reading ? "rb" : "wb");
+  if (!f) _close(fd);
+  return f;
 }
 
 errors::Error Remove(const std::string& path) {
