@@ -1637,14 +1637,19 @@ void Printer::funcBody(int headerSize, WS sep, const ast::BlockStmt* b) {
     ws(sep);
     setPos(b->Lbrace);
     tok(token::LBRACE);
-    if (!b->List.empty()) {
+    // Empty statements are dropped here too: "{ ; }" is "{}".
+    std::vector<const ast::Stmt*> list;
+    for (const ast::Stmt* st : b->List) {
+      if (st != nullptr && st->kind != ast::Kind::EmptyStmt) list.push_back(st);
+    }
+    if (!list.empty()) {
       ws(blank);
-      for (size_t i = 0; i < b->List.size(); i++) {
+      for (size_t i = 0; i < list.size(); i++) {
         if (i > 0) {
           tok(token::SEMICOLON);
           ws(blank);
         }
-        stmt(b->List[i], i == b->List.size() - 1);
+        stmt(list[i], i == list.size() - 1);
       }
       ws(blank);
     }
