@@ -569,9 +569,12 @@ void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next,
     }
     // A comment that is going to end its output line is a trailing
     // comment, and trailing comments align (as they do when the output
-    // is printed again).
-    bool inLine = pos.line == next.line && !breakAfterInlineComment(t);
-    if (!hasSep) writeByte(inLine || pos.line != last_.line ? ' ' : '\t', 1);
+    // is printed again). The next token follows on the comment's line when
+    // it is on its source line, or when no kept line break can come (after
+    // a token that ends a statement).
+    bool isLine = c->Text.size() >= 2 && c->Text[1] == '/';
+    bool inLine = !isLine && (pos.line == next.line || impliedSemi_) && !breakAfterInlineComment(t);
+    if (!hasSep) writeByte(inLine ? ' ' : '\t', 1);
     return;
   }
 
