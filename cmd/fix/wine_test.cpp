@@ -125,4 +125,18 @@ TEST_F(Windows, PlantedDiffNeverRuns) {
   EXPECT_EQ(testutil::Slurp(win_ + "/server.ka"), server_);
 }
 
+// A file larger than a 32-bit program can hold is an error for that file;
+// the next one is still fixed.
+TEST_F(Windows, InputTooLargeIsPerFile) {
+  KA_NEED_WINE(w_);
+  put("server.ka", server_);
+  testutil::Spit(win_ + "/huge.ka", "");
+  fs::resize_file(win_ + "/huge.ka", uint64_t(3) << 30);
+  result want = native({"server.ka"});
+  result r = wine({"huge.ka", "server.ka"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "read huge.ka: file too large for this program\n" + want.err);
+  EXPECT_EQ(testutil::Slurp(win_ + "/server.ka"), testutil::Slurp(nat_ + "/server.ka"));
+}
+
 }  // namespace
