@@ -599,7 +599,8 @@ void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next,
         // token no longer starts in the comment's column.
         if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == unindent) {
           stop = false;
-        } else if (t != token::RBRACE && pos.column == next.column && lineFor(c->End()) < next.line) {
+        } else if (t != token::RBRACE && pos.column == next.column &&
+                   lineFor(comment_ != nullptr ? comment_->End() : c->End()) < next.line) {
           stop = false;
         }
         break;
