@@ -9,6 +9,7 @@
 namespace objfile {
 
 const errors::Error errUnknownLoadAddress = errors::New("unknown load address");
+const errors::Error ErrClosed = errors::New("file already closed");
 
 errors::Result<std::unique_ptr<File>> Open(const std::string& name) {
   auto opened = io::File::Open(name);
@@ -73,6 +74,7 @@ void sortByAddr(std::vector<Sym>& syms) {
 }
 
 errors::Result<std::vector<Sym>> File::Symbols() {
+  if (!raw_) return ErrClosed;
   auto syms = raw_->symbols();
   if (syms.err) return syms.err;
   sortByAddr(syms.value);

@@ -119,6 +119,9 @@ class rawFile {
 // The error of loadAddress for formats that carry none.
 extern const errors::Error errUnknownLoadAddress;
 
+// The error of every call on a File after its Close.
+extern const errors::Error ErrClosed;  // "file already closed"
+
 // File is an open object file.
 class File {
  public:
@@ -135,12 +138,22 @@ class File {
   // symbols at one address come out in no defined order.
   errors::Result<std::vector<Sym>> Symbols();
 
-  errors::Result<::dwarf::Data> DWARF() { return raw_->dwarf(); }
-  std::string KAARCH() { return raw_->kaarch(); }
-  errors::Result<uint64_t> LoadAddress() { return raw_->loadAddress(); }
-  TextResult Text() { return raw_->text(); }
-  PclnResult PCLineTable() { return raw_->pcln(); }
-  errors::Result<CodeListing> CodeSections() { return raw_->codeSections(); }
+  // After Close these fail with ErrClosed (KAARCH gives "").
+  errors::Result<::dwarf::Data> DWARF() {
+    if (!raw_) return ErrClosed;
+    return raw_->dwarf();
+  }
+  std::string KAARCH() { return raw_ ? raw_->kaarch() : std::string(); }
+  errors::Result<uint64_t> LoadAddress() {
+    if (!raw_) return ErrClosed;
+    return raw_->loadAddress();
+  }
+  TextResult Text() { return raw_ ? raw_->text() : TextResult{0, {}, ErrClosed}; }
+  PclnResult PCLineTable() { return raw_ ? raw_->pcln() : PclnResult{0, {}, {}, ErrClosed}; }
+  errors::Result<CodeListing> CodeSections() {
+    if (!raw_) return ErrClosed;
+    return raw_->codeSections();
+  }
 
  private:
   std::unique_ptr<io::File> r_;

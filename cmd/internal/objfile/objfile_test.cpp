@@ -72,6 +72,24 @@ TEST(Symbols, SortedByAddress) {
   }
 }
 
+// A closed handle answers every call with an error instead of reaching
+// the adapter it no longer has; closing it again does nothing.
+TEST(File, CallsAfterCloseFail) {
+  for (const char* name : {"prog-amd64.exe", "pcln.elf"}) {
+    auto f = mustOpen(name);
+    ASSERT_FALSE(f->Close()) << name;
+    EXPECT_EQ(f->Symbols().err, ErrClosed);
+    EXPECT_EQ(f->DWARF().err, ErrClosed);
+    EXPECT_EQ(f->LoadAddress().err, ErrClosed);
+    EXPECT_EQ(f->Text().err, ErrClosed);
+    EXPECT_EQ(f->PCLineTable().err, ErrClosed);
+    EXPECT_EQ(f->CodeSections().err, ErrClosed);
+    EXPECT_EQ(f->KAARCH(), "");
+    EXPECT_EQ(ErrClosed.message(), "file already closed");
+    EXPECT_FALSE(f->Close());
+  }
+}
+
 TEST(Symbols, EmptyTableIsNoError) {
   auto f = mustOpen("nosyms.elf");
   auto syms = f->Symbols();
