@@ -192,12 +192,12 @@ TEST(Command, FailuresPerFileAndTheirPlace) {
                      "open prog.c: unrecognized object file\n";
   ASSERT_EQ(r.out.substr(0, want.size()), want);
   std::string rest = r.out.substr(want.size());
-  // The system's own words for a missing file, naming it, then the last file.
+  // The system's own words for a missing file, lower-cased like every
+  // error text, naming it, then the last file.
   ASSERT_GT(rest.size(), be32.size());
   EXPECT_EQ(rest.substr(rest.size() - be32.size()), be32);
   std::string missing = rest.substr(0, rest.size() - be32.size());
-  EXPECT_NE(missing.find("missing.o"), std::string::npos);
-  EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 1);
+  EXPECT_EQ(missing, "open missing.o: no such file or directory\n");
 
   // One file: no prefix; the status is still 1 after a failure.
   result one = run("nosyms.elf");

@@ -30,8 +30,12 @@ int64_t tell64(std::FILE* f) {
 #endif
 }
 
+// The system's text, lower-cased at its start like every other error
+// text ("open x: no such file or directory").
 errors::Error sysError(const std::string& op, const std::string& name) {
-  return errors::New(op + " " + name + ": " + std::strerror(errno));
+  std::string why = std::strerror(errno);
+  if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+  return errors::New(op + " " + name + ": " + why);
 }
 
 }  // namespace

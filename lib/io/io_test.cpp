@@ -38,7 +38,8 @@ TEST(File, ReadAtSeekAndEnd) {
 TEST(File, OpenMissing) {
   auto opened = io::File::Open("/nonexistent/dir/file");
   ASSERT_TRUE(opened.err);
-  EXPECT_NE(opened.err.message().find("open /nonexistent/dir/file: "), std::string::npos);
+  // The system's words, lower-cased at the start like every error text.
+  EXPECT_EQ(opened.err.message(), "open /nonexistent/dir/file: no such file or directory");
 }
 
 TEST(BytesReader, Bounds) {
