@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/ka/ast/ast.h"
+#include "lib/ka/format/fuzz_check.h"
 #include "lib/ka/parser/parser.h"
 #include "lib/ka/printer/printer.h"
 #include "lib/ka/scanner/errors.h"
@@ -162,6 +163,27 @@ TEST(Format, LongChainsParseAndPrint) {
     errors::Error err = Source(c.src, out, "long.ka");
     ASSERT_FALSE(err) << c.src.substr(0, 60) << ": " << err.message();
     EXPECT_TRUE(out == (c.want.empty() ? c.src : c.want)) << c.src.substr(0, 60) << ": " << firstDiff(out, c.src);
+  }
+}
+
+// The fuzz targets' token check lets through what printing may change and
+// nothing else.
+TEST(Format, TokenCheckOfTheFuzzTargets) {
+  struct Case {
+    const char* src;
+    const char* printed;
+    bool kept;
+  } cases[] = {
+      {"package p\nvar x = ((a)) // c\n", "package p\n\nvar x = (a)\n", true},
+      {"package p\nfunc f() (int) { if (x) { g(a,) }; }\n", "package p\n\nfunc f() int {\n\tif x {\n\t\tg(a)\n\t}\n}\n", true},
+      {"package p\nimport (\"b\"; \"a\"; \"a\")\nvar x = 0X1P-2 + 00i\n", "package p\n\nimport (\n\t\"a\"\n\t\"b\"\n)\n\nvar x = 0x1p-2 + 0i\n", true},
+      {"package p\nvar x = a + b\n", "package p\n\nvar x = a\n", false},
+      {"package p\nvar x = f(a)\n", "package p\n\nvar x = f(a))\n", false},
+      {"package p\nvar x = (a) + b\n", "package p\n\nvar x = (a + b)\n", false},
+      {"package p\nimport \"a\"\n", "package p\n\nimport \"b\"\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing::TokensKept(c.src, c.printed).empty(), c.kept) << c.src;
   }
 }
 
