@@ -534,6 +534,21 @@ bool Printer::breakAfterInlineComment(token::Token t) const {
          level_ == 0;
 }
 
+// The line on which the last comment placed before next ends (c is the
+// one being placed).
+int Printer::roundEndLine(const ast::Comment* c, SrcPos next) {
+  int line = lineFor(c->End());
+  if (comments_ == nullptr) return line;
+  for (size_t i = cindex_ > 0 ? cindex_ - 1 : 0; i < comments_->size(); i++) {
+    const ast::CommentGroup* g = (*comments_)[i];
+    if (g == nullptr || g->List.empty()) continue;
+    SrcPos p = posFor(g->Pos());
+    if (!p.valid() || p.offset >= next.offset) break;
+    line = std::max(line, lineFor(g->End()));
+  }
+  return line;
+}
+
 void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next, const ast::Comment* prev,
                                  token::Token t) {
   if (out.empty()) return;  // the comment is the first item of the output
@@ -599,8 +614,7 @@ void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next,
         // token no longer starts in the comment's column.
         if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == unindent) {
           stop = false;
-        } else if (t != token::RBRACE && pos.column == next.column &&
-                   lineFor(comment_ != nullptr ? comment_->End() : c->End()) < next.line) {
+        } else if (t != token::RBRACE && pos.column == next.column && roundEndLine(c, next) < next.line) {
           stop = false;
         }
         break;

@@ -149,6 +149,7 @@ class Printer {
   void writeComment(const ast::Comment* c);
   void writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF);
   bool containsLinebreak() const;
+  int roundEndLine(const ast::Comment* c, SrcPos next);
   bool blankAfterInlineComment(token::Token t) const;
   bool breakAfterInlineComment(token::Token t) const;
   void nextComment();
