@@ -6,6 +6,8 @@
 #include <functional>
 #include <iterator>
 
+#include "lib/testutil/testutil.h"
+
 namespace elf {
 namespace {
 
@@ -198,6 +200,50 @@ TEST(Hostile, CorruptSymbolTablesFailInSymbols) {
     EXPECT_TRUE(syms.err) << c.what;
     EXPECT_TRUE(syms.value.empty()) << c.what;
   }
+}
+
+// Headers claiming far more than the file holds end in an error, and
+// reading them never takes memory beyond a small multiple of the file:
+// each runs in a child whose address space may grow by 16 MiB only.
+TEST(Hostile, HugeClaimsStayWithinMemory) {
+  if (testutil::Sanitized) GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
+  struct Case {
+    const char* what;
+    std::function<void(edgeFile&)> corrupt;
+  } cases[] = {
+      {"billions of sections", [](edgeFile& e) {
+         e.put16(kShnum, 0);
+         e.put64(e.section(0) + kShSize, uint64_t(1) << 34);
+       }},
+      {"billions of symbols", [](edgeFile& e) {
+         e.put64(e.section(e.sectionIndex(".symtab")) + kShSize, uint64_t(24) << 32);
+       }},
+      {"string table past the end", [](edgeFile& e) {
+         uint8_t* symtab = e.section(e.sectionIndex(".symtab"));
+         uint8_t* strtab = e.section(binary::Uint32(symtab + kShLink, e.le));
+         e.put64(strtab + kShOffset, e.data.size() - 4);
+         e.put64(strtab + kShSize, uint64_t(1) << 33);
+       }},
+      {"every program header", [](edgeFile& e) {
+         e.put16(kPhnum, 0xffff);
+         e.put16(54, 0xffff);
+       }},
+  };
+  for (const auto& c : cases) {
+    edgeFile e;
+    c.corrupt(e);
+    bool refused = testutil::WithinAddressSpace(16 << 20, [&e] {
+      auto p = parse(e.data);
+      if (p.f.err) return true;
+      if (!p.f.value->Symbols().err) return false;
+      for (const Section& s : p.f.value->Sections()) (void)p.f.value->Data(s);
+      (void)p.f.value->DWARF();
+      return true;
+    });
+    EXPECT_TRUE(refused) << c.what;
+  }
+  // The limit itself bites: an allocation of 1 GiB fails in the child.
+  EXPECT_FALSE(testutil::WithinAddressSpace(16 << 20, [] { return std::vector<uint8_t>(1 << 30, 1).size() > 0; }));
 }
 
 TEST(Hostile, ExtendedNumbering) {

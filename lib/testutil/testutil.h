@@ -3,6 +3,8 @@
 // scratch directory of the test's own.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,13 @@ inline constexpr bool Sanitized = true;
 #else
 inline constexpr bool Sanitized = false;
 #endif
+
+// WithinAddressSpace runs f in a child process whose address space may
+// grow by at most extra bytes beyond what it holds when f starts, and tells
+// whether f returned true there: an allocation the limit refuses ends the
+// child, so the answer is false. Where processes cannot be forked (Windows)
+// f runs in this process without a limit.
+bool WithinAddressSpace(size_t extra, const std::function<bool()>& f);
 
 // Slurp reads the whole file, or yields "" when it cannot be read.
 std::string Slurp(const std::string& path);

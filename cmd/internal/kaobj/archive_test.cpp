@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cmd/internal/kaobj/testutil_test.h"
+#include "lib/testutil/testutil.h"
 
 namespace kaobj {
 namespace {
@@ -118,6 +119,22 @@ TEST(Archive, MemberHeaderErrors) {
        "unexpected EOF"},
   };
   for (const auto& c : cases) EXPECT_EQ(parseError(c.archive), c.err) << c.what;
+}
+
+// A member or a package definition claiming more than the archive holds
+// ends in an error without taking memory for the claim: the parse runs in
+// a child whose address space may grow by 16 MiB only.
+TEST(Archive, HugeMemberClaimsStayWithinMemory) {
+  if (testutil::Sanitized) GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
+  std::string obj = objectWith("x", 0);
+  const std::string archives[] = {
+      encodeArchive({{"a.o", obj, "9999999999"}}),
+      encodeArchive({{"__.PKGDEF", "abc", "9999999999"}, {"a.o", obj}}),
+      encodeArchive({{"a.o", obj}, {"b.o", obj, "4000000000"}}),
+  };
+  for (const std::string& a : archives) {
+    EXPECT_TRUE(testutil::WithinAddressSpace(16 << 20, [&a] { return parseError(a) != "ok"; })) << a.substr(8, 60);
+  }
 }
 
 TEST(Archive, MemberErrorsNameTheMember) {
