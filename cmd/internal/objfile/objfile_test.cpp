@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "cmd/internal/objfile/openers.h"
 
@@ -27,13 +28,54 @@ int openDescriptors() {
   return static_cast<int>(std::distance(it, std::filesystem::directory_iterator()));
 }
 
-TEST(Openers, FixedOrder) {
-  ASSERT_EQ(openers.size(), 5u);
-  EXPECT_EQ(openers[0], &openElf);
-  EXPECT_EQ(openers[1], &openKaobj);
-  EXPECT_EQ(openers[2], &openMacho);
-  EXPECT_EQ(openers[3], &openPE);
-  EXPECT_EQ(openers[4], &openPlan9);
+// Open hands each file to the reader of its format: the listing Open
+// gives is that reader's own, and no reader offered the file before it
+// takes it.
+TEST(Openers, EachFormatOpensWithItsReader) {
+  const struct {
+    std::string path;
+    openerFunc reader;
+  } cases[] = {
+      {fixture("prog-amd64.o"), openElf},
+      {fixture("be32.elf"), openElf},
+      {std::string(KA_SOURCE_DIR) + "/samples/kaobj/hello.a", openKaobj},
+      {std::string(KA_SOURCE_DIR) + "/lib/macho/testdata/edge.macho", openMacho},
+      {fixture("pe-386.exe"), openPE},
+  };
+  auto listing = [](errors::Result<std::vector<Sym>> syms) {
+    std::string out = syms.err ? "error: " + syms.err.message() : "";
+    sortByAddr(syms.value);
+    std::multiset<std::string> lines;
+    for (const Sym& s : syms.value)
+      lines.insert(s.Name + " " + std::to_string(s.Addr) + " " + std::to_string(s.Size) + " " + char(s.Code));
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  };
+  for (const auto& c : cases) {
+    auto opened = io::File::Open(c.path);
+    ASSERT_FALSE(opened.err) << opened.err.message();
+    auto direct = c.reader(*opened.value);
+    ASSERT_FALSE(direct.err) << c.path << ": " << direct.err.message();
+    std::string want = listing(direct.value->symbols());
+    opened.value->Close();
+    bool earlier = true;
+    for (openerFunc o : openers) {
+      if (o == c.reader) {
+        earlier = false;
+        break;
+      }
+      auto f = io::File::Open(c.path);
+      ASSERT_FALSE(f.err);
+      EXPECT_TRUE(o(*f.value).err) << c.path << " is taken by a reader offered it earlier";
+      f.value->Close();
+    }
+    EXPECT_FALSE(earlier) << c.path << ": its reader is not offered";
+    auto f = Open(c.path);
+    ASSERT_FALSE(f.err) << f.err.message();
+    EXPECT_EQ(listing(f.value->Symbols()), want) << c.path;
+    EXPECT_FALSE(want.empty());
+    f.value->Close();
+  }
 }
 
 TEST(Open, Failures) {
