@@ -321,22 +321,26 @@ TEST(KaobjSymlist, ListsArchiveWithSizesAndTypes) {
   SymDesc counter = sym(31, {"\"\".counter", 0});
   counter.type = Ref{"type.int", 0};
   b.syms = {sym(1, {"\"\".helper", 1}), counter};
-  std::string ar = encodeArchive({{"__.PKGDEF", "package main\n"}, {"a.o", encodeObject(a).bytes},
-                                  {"b.o", encodeObject(b).bytes}});
+  kaobjtest::Encoded ea = encodeObject(a), eb = encodeObject(b);
+  std::string ar = encodeArchive({{"__.PKGDEF", "package main\n"}, {"a.o", ea.bytes}, {"b.o", eb.bytes}});
   std::string path = writeTemp("listed.a", ar);
 
-  // Addresses are positions in the archive; compute them from the parse.
-  auto pkg = symbolsOf(ar);
-  ASSERT_EQ(pkg.size(), 6u);
-  auto line = [](const Sym& s, const std::string& type) {
-    std::string addr = s.Code == 'U' ? std::string(8, ' ') : fmt::Sprintf("%8llx", (unsigned long long)s.Addr);
-    return addr + fmt::Sprintf(" %10lld %c ", (long long)s.Size, (char)s.Code) + s.Name +
-           (type.empty() ? "" : " " + type) + "\n";
+  // Addresses are positions in the archive, taken from the writer's own
+  // layout rather than from a parse: the signature, a header and the
+  // padded package definition, a header, then the object; each object's
+  // contents in symbol order from its data block.
+  size_t aStart = 8 + 60 + 14 + 60;
+  size_t bStart = aStart + ea.bytes.size() + (ea.bytes.size() & 1) + 60;
+  size_t mainAt = aStart + ea.dataStart, helper1At = mainAt + 96;
+  size_t helper2At = bStart + eb.dataStart, counterAt = helper2At + 8;
+  auto line = [](size_t addr, int size, char code, const std::string& rest) {
+    return fmt::Sprintf("%8llx %10d %c ", (unsigned long long)addr, size, code) + rest + "\n";
   };
   // By name: counter, helper<1>, helper<2>, main, then the undefined ones;
   // the one first referred to from a static symbol is "u" and shows 0.
-  std::string want = line(pkg[5], "type.int") + line(pkg[3], "") + line(pkg[4], "") +
-                     line(pkg[2], "type.func()") + line(pkg[0], "") + line(pkg[1], "");
+  std::string want = line(counterAt, 8, 'B', "%22%22.counter type.int") + line(helper1At, 8, 't', "%22%22.helper<1>") +
+                     line(helper2At, 8, 't', "%22%22.helper<2>") + line(mainAt, 96, 'T', "%22%22.main type.func()") +
+                     "                  0 U fmt.Println\n" + "       0          0 u runtime.morestack\n";
   run r;
   if (!runSymlist("", "-size -type '" + path + "'", &r)) GTEST_SKIP() << "symlist not built";
   EXPECT_EQ(r.err, "");
