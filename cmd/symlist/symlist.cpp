@@ -1,6 +1,8 @@
 #include "cmd/symlist/symlist.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -79,9 +81,19 @@ class bufWriter {
 
  private:
   static void out(std::string_view p) {
-    std::fwrite(p.data(), 1, p.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    size_t n = std::fwrite(p.data(), 1, p.size(), stdout);
+    if ((n != p.size() || std::fflush(stdout) != 0) && outputError.empty()) {
+      outputError = std::strerror(errno != 0 ? errno : EIO);
+      if (outputError[0] >= 'A' && outputError[0] <= 'Z') outputError[0] = char(outputError[0] - 'A' + 'a');
+    }
   }
+
+ public:
+  // The first failure to write standard output, empty while there is none.
+  static inline std::string outputError;
+
+ private:
   std::string buf_;
 };
 
@@ -107,6 +119,12 @@ void listOne(const std::string& name, const lineOptions& opts, Order order) {
   }
   w.Flush();
   f->Close();
+  // A listing that did not reach its reader is a failure, reported once.
+  static bool reported = false;
+  if (!bufWriter::outputError.empty() && !reported) {
+    reported = true;
+    errorf("writing standard output: %s", bufWriter::outputError.c_str());
+  }
 }
 
 // listFile lists one file; a file too large for the memory there is has

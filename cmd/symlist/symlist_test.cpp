@@ -22,6 +22,14 @@ using result = testutil::Result;
 // With merged set, standard error goes to the same place as the listing.
 result run(const std::string& args, bool merged = false) { return runIn(kData, args, merged); }
 
+// A listing that cannot be written is a failure, reported once, not a
+// silent success.
+TEST(Command, FailedOutputIsAnError) {
+  result r = testutil::RunShell("'" KA_BIN_DIR "/symlist' be32.elf edge.elf", {.dir = kData, .prefix = "exec >/dev/full;"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "writing standard output: no space left on device\n");
+}
+
 TEST(Command, UsageErrors) {
   struct Case {
     std::string args;
