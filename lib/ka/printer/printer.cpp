@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/ka/printer/printer_impl.h"
+#include "lib/ka/scanner/scanner.h"
 #include "lib/ka/token/unicode.h"
 #include "lib/tabwriter/tabwriter.h"
 
@@ -162,6 +163,22 @@ void settleCommentLines(std::vector<std::string>& lines, int indent) {
     if (same) return;
     lines = std::move(again);
   }
+}
+
+// Whether text, standing in column 1, scans as a line directive without
+// error.
+bool validDirective(std::string_view text) {
+  std::string src(text);
+  src += '\n';
+  token::FileSet fset;
+  token::File* file = fset.AddFile("", static_cast<int>(src.size()));
+  if (file == nullptr) return false;
+  bool ok = true;
+  scanner::Scanner s;
+  s.Init(file, src, [&](const token::Position&, const std::string&) { ok = false; }, scanner::ScanComments);
+  while (s.Scan().tok != token::EOF_) {
+  }
+  return ok;
 }
 
 }  // namespace
@@ -656,8 +673,11 @@ void Printer::writeComment(const ast::Comment* c) {
   // A line directive must stay in column 1; a comment that only looks like
   // one (it did not start in column 1) must not move there and become one.
   // What counts is the text as written, without its trailing white space.
+  // A comment that reads as a bad directive only once its carriage
+  // returns are gone ("//\rline x:y") was no directive in the source; in
+  // column 1 it would be one, and the output would not parse.
   if (text.compare(0, 7, "//line ") == 0 && trimRight(text).size() > 6) {
-    if (!pos.valid() || pos.column == 1) {
+    if ((!pos.valid() || pos.column == 1) && validDirective(trimRight(text))) {
       indent_ = 0;
     } else if (indent_ == 0) {
       indent_ = 1;
