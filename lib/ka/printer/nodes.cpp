@@ -1618,12 +1618,17 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
 int Printer::bodySize(const ast::BlockStmt* b, int maxSize) {
   token::Pos pos1 = b->Pos(), pos2 = b->Rbrace;
   if (pos1 != token::NoPos && pos2 != token::NoPos && lineFor(pos1) != lineFor(pos2)) return maxSize + 1;
-  if (b->List.size() > 5) return maxSize + 1;
+  // Empty statements are not printed, so they do not count.
+  std::vector<const ast::Stmt*> list;
+  for (const ast::Stmt* st : b->List) {
+    if (st != nullptr && st->kind != ast::Kind::EmptyStmt) list.push_back(st);
+  }
+  if (list.size() > 5) return maxSize + 1;
   int size = commentSizeBefore(posFor(pos2));
-  for (size_t i = 0; i < b->List.size(); i++) {
+  for (size_t i = 0; i < list.size(); i++) {
     if (size > maxSize) break;
     if (i > 0) size += 2;
-    size += nodeSize(b->List[i], maxSize);
+    size += nodeSize(list[i], maxSize);
   }
   return size;
 }
