@@ -307,10 +307,9 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
   if (!impliedSemi_) {
     int n = nlimit(next.line - pos_.line);
     if (wroteNewline && n == kMaxNewlines) n = kMaxNewlines - 1;
-    if (n > 0) {
-      writeByte(droppedFF ? '\f' : '\n', n);
-      impliedSemi = false;
-    }
+    // (The token still ends a statement when it does: a line comment
+    // placed after it would otherwise break the line there.)
+    if (n > 0) writeByte(droppedFF ? '\f' : '\n', n);
   }
   if (linePtr_ != nullptr) {
     *linePtr_ = out_.line;
