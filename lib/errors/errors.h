@@ -59,9 +59,10 @@ inline Error WithDetail(std::string msg, std::shared_ptr<const Detail> d) {
   return Error(std::make_shared<const std::string>(std::move(msg)), std::move(d));
 }
 
-// A result beside its error, for operations that produce a value.
+// A result beside its error, for operations that produce a value. It must
+// be looked at: a dropped Result is a dropped error.
 template <typename T>
-struct Result {
+struct [[nodiscard]] Result {
   T value{};
   Error err;
 

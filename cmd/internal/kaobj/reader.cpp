@@ -12,7 +12,8 @@ objReader::objReader(Input& in, Package* pkg) : p(pkg), f(in) {
   if (!cur.err) offset = cur.value;
   auto end = f.Seek(0, io::Whence::End);
   limit = end.err ? offset : end.value;
-  f.Seek(offset, io::Whence::Start);
+  // Reading on from anywhere else would parse the wrong bytes.
+  if (auto back = f.Seek(offset, io::Whence::Start); back.err) error(back.err);
   pkgprefix = importPathToPrefix(p->ImportPath) + ".";
 }
 
