@@ -187,6 +187,17 @@ TEST(Format, TokenCheckOfTheFuzzTargets) {
   }
 }
 
+// A header and a body that both hold line-breaking comments are each too
+// big for one line; their sizes are compared without overflowing (the
+// sanitized build of this test catches the overflow).
+TEST(Format, UnprintableHeaderAndBodySizes) {
+  std::string src =
+      "package p\nfunc h(s int) {\n\tswitch s {\n\t /*\n*/case 2:\n\t}\n}\n"
+      "func  //line x.ka:1\n(t T) m() ( //c\nint) { return 0 }\n";
+  std::string out = formatted(src, "sizes.ka");
+  EXPECT_EQ(formatted(out, "sizes.ka"), out);
+}
+
 TEST(Format, SyntaxErrorsComeBackAsTheParserReportsThem) {
   struct Case {
     const char* src;

@@ -1638,7 +1638,10 @@ void Printer::funcBody(int headerSize, WS sep, const ast::BlockStmt* b) {
   int savedLevel = level_;
   level_ = 0;
   constexpr int maxSize = 100;
-  if (headerSize + bodySize(b, maxSize) <= maxSize) {
+  // Either size may stand for "cannot go on one line", so the two are
+  // compared without adding them.
+  int body = bodySize(b, maxSize);
+  if (headerSize <= maxSize && body <= maxSize - headerSize) {
     ws(sep);
     setPos(b->Lbrace);
     tok(token::LBRACE);
