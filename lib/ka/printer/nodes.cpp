@@ -1,5 +1,6 @@
 // Printing of syntax-tree nodes: the layout rules for declarations,
 // statements and expressions on top of the token layer.
+#include <algorithm>
 #include <cmath>
 
 #include "lib/ka/literal/literal.h"
@@ -1718,8 +1719,11 @@ void Printer::decl(const ast::Decl* d) {
 // printed lines (and not the source's) keeps the result the same when it is
 // printed again.
 void Printer::endSectionAfter(size_t from) {
-  size_t r = 0;
-  while (r < opaque.size() && opaque[r].end <= from) r++;
+  // The ranges are in output order: find the first one not ending before
+  // from without walking all those of the declarations above.
+  size_t r = static_cast<size_t>(
+      std::partition_point(opaque.begin(), opaque.end(), [from](const Range& o) { return o.end <= from; }) -
+      opaque.begin());
   for (size_t i = from; i < out.size(); i++) {
     while (r < opaque.size() && opaque[r].end <= i) r++;
     if (r < opaque.size() && opaque[r].begin <= i) {
