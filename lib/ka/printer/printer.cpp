@@ -181,6 +181,17 @@ bool validDirective(std::string_view text) {
   return ok;
 }
 
+// Whether the comment c, starting at pos, is a line directive that has
+// to stay in column 1. What counts is the text as written, without its
+// trailing white space: a comment that reads as a bad directive only once
+// its carriage returns are gone ("//\rline x:y") was no directive in the
+// source; in column 1 it would be one, and the output would not parse.
+bool keptDirective(const ast::Comment* c, SrcPos pos) {
+  const std::string& text = c->Text;
+  return text.compare(0, 7, "//line ") == 0 && trimRight(text).size() > 6 && (!pos.valid() || pos.column == 1) &&
+         validDirective(trimRight(text));
+}
+
 }  // namespace
 
 bool Printer::inFile(token::Pos p) const {
@@ -627,10 +638,12 @@ void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next,
         // ended; a single one closes a block unless the comment sits in
         // the column of the next token (a comment above a case). A comment
         // that ends on the token's line is not above it: once printed, the
-        // token no longer starts in the comment's column.
+        // token no longer starts in the comment's column. Nor is a line
+        // directive: it stands in column 1 whatever the indentation.
         if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == unindent) {
           stop = false;
-        } else if (t != token::RBRACE && pos.column == next.column && roundEndLine(c, next) < next.line) {
+        } else if (t != token::RBRACE && pos.column == next.column && roundEndLine(c, next) < next.line &&
+                   !keptDirective(c, pos)) {
           stop = false;
         }
         break;
@@ -671,12 +684,8 @@ void Printer::writeComment(const ast::Comment* c) {
   int savedIndent = indent_;
   // A line directive must stay in column 1; a comment that only looks like
   // one (it did not start in column 1) must not move there and become one.
-  // What counts is the text as written, without its trailing white space.
-  // A comment that reads as a bad directive only once its carriage
-  // returns are gone ("//\rline x:y") was no directive in the source; in
-  // column 1 it would be one, and the output would not parse.
   if (text.compare(0, 7, "//line ") == 0 && trimRight(text).size() > 6) {
-    if ((!pos.valid() || pos.column == 1) && validDirective(trimRight(text))) {
+    if (keptDirective(c, pos)) {
       indent_ = 0;
     } else if (indent_ == 0) {
       indent_ = 1;
