@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lib/ka/ast/children.h"
+
 namespace ast {
 
 namespace {
@@ -19,120 +21,14 @@ token::Pos endOf(const Node* n) { return n != nullptr ? n->End() : token::NoPos;
 
 std::string_view KindName(Kind k) {
   switch (k) {
-#define KIND(x) \
-  case Kind::x: \
-    return #x;
-    KIND(BadExpr)
-    KIND(Ident)
-    KIND(Ellipsis)
-    KIND(BasicLit)
-    KIND(FuncLit)
-    KIND(CompositeLit)
-    KIND(ParenExpr)
-    KIND(SelectorExpr)
-    KIND(IndexExpr)
-    KIND(SliceExpr)
-    KIND(TypeAssertExpr)
-    KIND(CallExpr)
-    KIND(StarExpr)
-    KIND(UnaryExpr)
-    KIND(BinaryExpr)
-    KIND(KeyValueExpr)
-    KIND(ArrayType)
-    KIND(StructType)
-    KIND(FuncType)
-    KIND(InterfaceType)
-    KIND(MapType)
-    KIND(ChanType)
-    KIND(BadStmt)
-    KIND(DeclStmt)
-    KIND(EmptyStmt)
-    KIND(LabeledStmt)
-    KIND(ExprStmt)
-    KIND(SendStmt)
-    KIND(IncDecStmt)
-    KIND(AssignStmt)
-    KIND(SpawnStmt)
-    KIND(DeferStmt)
-    KIND(ReturnStmt)
-    KIND(BranchStmt)
-    KIND(BlockStmt)
-    KIND(IfStmt)
-    KIND(CaseClause)
-    KIND(SwitchStmt)
-    KIND(TypeSwitchStmt)
-    KIND(CommClause)
-    KIND(SelectStmt)
-    KIND(ForStmt)
-    KIND(RangeStmt)
-    KIND(ImportSpec)
-    KIND(ValueSpec)
-    KIND(TypeSpec)
-    KIND(BadDecl)
-    KIND(GenDecl)
-    KIND(FuncDecl)
-    KIND(Field)
-    KIND(FieldList)
-    KIND(File)
-#undef KIND
+#define KA_AST_KIND_NAME(name, cls) \
+  case Kind::name:                  \
+    return #name;
+    KA_AST_KINDS(KA_AST_KIND_NAME)
+#undef KA_AST_KIND_NAME
   }
   return "unknown";
 }
-
-// Dispatch of Pos and End to the node struct.
-#define EACH_KIND(X) \
-  X(BadExpr)         \
-  X(Ident)           \
-  X(Ellipsis)        \
-  X(BasicLit)        \
-  X(FuncLit)         \
-  X(CompositeLit)    \
-  X(ParenExpr)       \
-  X(SelectorExpr)    \
-  X(IndexExpr)       \
-  X(SliceExpr)       \
-  X(TypeAssertExpr)  \
-  X(CallExpr)        \
-  X(StarExpr)        \
-  X(UnaryExpr)       \
-  X(BinaryExpr)      \
-  X(KeyValueExpr)    \
-  X(ArrayType)       \
-  X(StructType)      \
-  X(FuncType)        \
-  X(InterfaceType)   \
-  X(MapType)         \
-  X(ChanType)        \
-  X(BadStmt)         \
-  X(DeclStmt)        \
-  X(EmptyStmt)       \
-  X(LabeledStmt)     \
-  X(ExprStmt)        \
-  X(SendStmt)        \
-  X(IncDecStmt)      \
-  X(AssignStmt)      \
-  X(SpawnStmt)       \
-  X(DeferStmt)       \
-  X(ReturnStmt)      \
-  X(BranchStmt)      \
-  X(BlockStmt)       \
-  X(IfStmt)          \
-  X(CaseClause)      \
-  X(SwitchStmt)      \
-  X(TypeSwitchStmt)  \
-  X(CommClause)      \
-  X(SelectStmt)      \
-  X(ForStmt)         \
-  X(RangeStmt)       \
-  X(ImportSpec)      \
-  X(ValueSpec)       \
-  X(TypeSpec)        \
-  X(BadDecl)         \
-  X(GenDecl)         \
-  X(FuncDecl)        \
-  X(Field)           \
-  X(FieldList)       \
-  X(File)
 
 // The operand an expression starts with, for the kinds that start with
 // one; null for the others.
@@ -164,25 +60,13 @@ token::Pos Node::Pos() const {
       default: return n->Pos();
     }
   }
-  switch (kind) {
-#define CASE(x)  \
-  case Kind::x: \
-    return static_cast<const x*>(this)->Pos();
-    EACH_KIND(CASE)
-#undef CASE
-  }
-  badKind("Pos", kind);
+  return VisitKind(
+      this, [](const auto* x) { return x->Pos(); }, [&]() -> token::Pos { badKind("Pos", kind); });
 }
 
 token::Pos Node::End() const {
-  switch (kind) {
-#define CASE(x)  \
-  case Kind::x: \
-    return static_cast<const x*>(this)->End();
-    EACH_KIND(CASE)
-#undef CASE
-  }
-  badKind("End", kind);
+  return VisitKind(
+      this, [](const auto* x) { return x->End(); }, [&]() -> token::Pos { badKind("End", kind); });
 }
 
 // Expressions.

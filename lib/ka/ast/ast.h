@@ -26,76 +26,10 @@
 #include <vector>
 
 #include "lib/ka/ast/arena.h"
+#include "lib/ka/ast/kinds.h"
 #include "lib/ka/token/token.h"
 
 namespace ast {
-
-
-
-// Kind names the node struct. Expression, statement, spec and declaration
-// kinds are contiguous ranges (see IsExpr and friends).
-enum class Kind : uint8_t {
-  // Expressions and types.
-  BadExpr,
-  Ident,
-  Ellipsis,
-  BasicLit,
-  FuncLit,
-  CompositeLit,
-  ParenExpr,
-  SelectorExpr,
-  IndexExpr,
-  SliceExpr,
-  TypeAssertExpr,
-  CallExpr,
-  StarExpr,
-  UnaryExpr,
-  BinaryExpr,
-  KeyValueExpr,
-  ArrayType,
-  StructType,
-  FuncType,
-  InterfaceType,
-  MapType,
-  ChanType,
-  // Statements.
-  BadStmt,
-  DeclStmt,
-  EmptyStmt,
-  LabeledStmt,
-  ExprStmt,
-  SendStmt,
-  IncDecStmt,
-  AssignStmt,
-  SpawnStmt,
-  DeferStmt,
-  ReturnStmt,
-  BranchStmt,
-  BlockStmt,
-  IfStmt,
-  CaseClause,
-  SwitchStmt,
-  TypeSwitchStmt,
-  CommClause,
-  SelectStmt,
-  ForStmt,
-  RangeStmt,
-  // Specs.
-  ImportSpec,
-  ValueSpec,
-  TypeSpec,
-  // Declarations.
-  BadDecl,
-  GenDecl,
-  FuncDecl,
-  // Others.
-  Field,
-  FieldList,
-  File,
-};
-
-// The name of a kind ("Ident", "CallExpr", ...).
-std::string_view KindName(Kind k);
 
 struct Node {
   ast::Kind kind;
@@ -107,11 +41,6 @@ struct Node {
  protected:
   explicit Node(ast::Kind k) : kind(k) {}
 };
-
-inline bool IsExpr(Kind k) { return k <= Kind::ChanType; }
-inline bool IsStmt(Kind k) { return k >= Kind::BadStmt && k <= Kind::RangeStmt; }
-inline bool IsSpec(Kind k) { return k >= Kind::ImportSpec && k <= Kind::TypeSpec; }
-inline bool IsDecl(Kind k) { return k >= Kind::BadDecl && k <= Kind::FuncDecl; }
 
 struct Expr : Node {
  protected:
