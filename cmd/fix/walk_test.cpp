@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cmd/fix/fix.h"
+#include "cmd/fix/testing_test.h"
+#include "lib/testutil/testutil.h"
 
 namespace fix {
 namespace {
@@ -185,6 +188,28 @@ TEST(Walk, ReplacementThroughSlots) {
   EXPECT_EQ(seen, (std::vector<std::string>{"new", "ParenExpr", "a1", "CallExpr"}));
   ASSERT_EQ(call->Args.size(), 1u);
   EXPECT_EQ(ast::As<ast::Ident>(call->Args[0])->Name, "b1");
+}
+
+// The full trace over a file that holds every kind of node the parser
+// makes from valid code, one line per top-level declaration: the walker's
+// order, its slots and what it leaves out, kind by kind.
+TEST(Walk, TraceOverEveryKind) {
+  std::string src = testutil::Slurp(std::string(KA_SOURCE_DIR) + "/lib/ka/ast/testdata/kinds.ka");
+  ASSERT_FALSE(src.empty());
+  parsedFile f(src);
+  ASSERT_NE(f.file, nullptr);
+  std::string trace;
+  walkBeforeAfter(
+      item(static_cast<ast::Node*>(f.file.get())),
+      [&](const item& x) {
+        if (auto* n = nodeOf(x); n != nullptr && ast::IsDecl(n->kind)) trace += "\n";
+        trace += " +" + describe(x);
+      },
+      [&](const item& x) { trace += " -" + describe(x); });
+  trace += "\n";
+  std::string golden = std::string(KA_TEST_DIR) + "/testdata/walk_kinds.golden";
+  if (std::getenv("KA_UPDATE_FIXTURES") != nullptr) testutil::Spit(golden, trace);
+  EXPECT_EQ(trace, testutil::Slurp(golden));
 }
 
 TEST(WalkDeathTest, UnknownKindIsAnInternalError) {
