@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "cmd/fix/fix.h"
+#include "lib/ka/ast/children.h"
 
 namespace fix {
 
@@ -23,255 +26,105 @@ std::string kindText(ast::Kind k) {
   return "*ast." + std::string(name);
 }
 
+// The walker goes over the children the tree's description lists
+// (lib/ka/ast/children.h), with these exceptions, which the fixes are
+// written against:
+//  - some names are not walked: the package name, the name of a function
+//    or type, the label of a labeled statement or a branch, the selected
+//    name of a selector, and nothing inside an import spec;
+//  - the third index of a slice is not walked;
+//  - a method's receiver, a function's body, a signature's results and the
+//    first two indices of a slice are walked only when present (every other
+//    slot is handed over empty too, so a callback may fill it);
+//  - a value spec is walked as type, values, names.
+enum class hand { always, whenSet, never };
+
+template <auto M>
+constexpr hand handing = hand::always;
+template <>
+constexpr hand handing<&ast::File::Name> = hand::never;
+template <>
+constexpr hand handing<&ast::FuncDecl::Name> = hand::never;
+template <>
+constexpr hand handing<&ast::TypeSpec::Name> = hand::never;
+template <>
+constexpr hand handing<&ast::LabeledStmt::Label> = hand::never;
+template <>
+constexpr hand handing<&ast::BranchStmt::Label> = hand::never;
+template <>
+constexpr hand handing<&ast::SelectorExpr::Sel> = hand::never;
+template <>
+constexpr hand handing<&ast::ImportSpec::Name> = hand::never;
+template <>
+constexpr hand handing<&ast::ImportSpec::Path> = hand::never;
+template <>
+constexpr hand handing<&ast::SliceExpr::Max> = hand::never;
+template <>
+constexpr hand handing<&ast::FuncDecl::Recv> = hand::whenSet;
+template <>
+constexpr hand handing<&ast::FuncDecl::Body> = hand::whenSet;
+template <>
+constexpr hand handing<&ast::FuncType::Results> = hand::whenSet;
+template <>
+constexpr hand handing<&ast::SliceExpr::Low> = hand::whenSet;
+template <>
+constexpr hand handing<&ast::SliceExpr::High> = hand::whenSet;
+
+template <typename T>
+struct walkOrder : ast::ChildrenOf<T> {};
+template <>
+struct walkOrder<ast::ValueSpec>
+    : ast::ChildList<ast::Optional<&ast::ValueSpec::Type>, ast::Many<&ast::ValueSpec::Values>,
+                     ast::Many<&ast::ValueSpec::Names>> {};
+static_assert(walkOrder<ast::ValueSpec>::kSize == ast::ChildrenOf<ast::ValueSpec>::kSize);
+
+// Whether the walker's item can hold a T.
+template <typename T, typename V = item>
+struct holds;
+template <typename T, typename... A>
+struct holds<T, std::variant<A...>> : std::bool_constant<(std::is_same_v<T, A> || ...)> {};
+
 struct walker {
   const visitor& before;
   const visitor& after;
 
   void operator()(const item& x) const { walkBeforeAfter(x, before, after); }
 
-  template <typename T>
-  void slot(T** s) const {
-    (*this)(item(s));
+  void node(ast::Node* n) const {
+    ast::VisitKind(
+        n, [this](auto* x) { children(x); }, [n] { unexpected(kindText(n->kind)); });
   }
 
   template <typename T>
-  void list(std::vector<T*>* v) const {
-    (*this)(item(v));
+  void children(T* x) const {
+    walkOrder<T>::ForEach([&](auto c) {
+      using C = decltype(c);
+      constexpr hand h = handing<C::kMember>;
+      auto& field = x->*C::kMember;
+      if constexpr (h == hand::never) {
+        return;
+      } else if constexpr (C::kArity == ast::Arity::Many) {
+        static_assert(h == hand::always);
+        list(&field);
+      } else {
+        static_assert(holds<decltype(&field)>::value, "the walker has no slot for this child");
+        if (h == hand::whenSet && field == nullptr) return;
+        (*this)(item(&field));
+      }
+    });
   }
 
-  void node(ast::Node* n) const;
+  // A list is handed over through its slot; the elements of a list that
+  // has no slot in an item (the fields of a field list) as plain nodes.
+  template <typename L>
+  void list(L* v) const {
+    if constexpr (holds<L*>::value) {
+      (*this)(item(v));
+    } else {
+      for (auto* e : *v) (*this)(item(static_cast<ast::Node*>(e)));
+    }
+  }
 };
-
-void walker::node(ast::Node* n) const {
-  using K = ast::Kind;
-  switch (n->kind) {
-    case K::File:
-      list(&static_cast<ast::File*>(n)->Decls);
-      return;
-    case K::FuncDecl: {
-      auto* d = static_cast<ast::FuncDecl*>(n);
-      if (d->Recv != nullptr) slot(&d->Recv);
-      slot(&d->Type);
-      if (d->Body != nullptr) slot(&d->Body);
-      return;
-    }
-    case K::GenDecl:
-      list(&static_cast<ast::GenDecl*>(n)->Specs);
-      return;
-    case K::BadDecl:
-    case K::ImportSpec:
-      return;
-    case K::ValueSpec: {
-      auto* s = static_cast<ast::ValueSpec*>(n);
-      slot(&s->Type);
-      list(&s->Values);
-      list(&s->Names);
-      return;
-    }
-    case K::TypeSpec:
-      slot(&static_cast<ast::TypeSpec*>(n)->Type);
-      return;
-    case K::Field: {
-      auto* f = static_cast<ast::Field*>(n);
-      list(&f->Names);
-      slot(&f->Type);
-      slot(&f->Tag);
-      return;
-    }
-    case K::FieldList:
-      for (ast::Field* f : static_cast<ast::FieldList*>(n)->List) (*this)(item(static_cast<ast::Node*>(f)));
-      return;
-    case K::BadExpr:
-    case K::Ident:
-    case K::BasicLit:
-      return;
-    case K::Ellipsis:
-      slot(&static_cast<ast::Ellipsis*>(n)->Elt);
-      return;
-    case K::FuncLit: {
-      auto* f = static_cast<ast::FuncLit*>(n);
-      slot(&f->Type);
-      slot(&f->Body);
-      return;
-    }
-    case K::CompositeLit: {
-      auto* c = static_cast<ast::CompositeLit*>(n);
-      slot(&c->Type);
-      list(&c->Elts);
-      return;
-    }
-    case K::ParenExpr:
-      slot(&static_cast<ast::ParenExpr*>(n)->X);
-      return;
-    case K::SelectorExpr:
-      slot(&static_cast<ast::SelectorExpr*>(n)->X);
-      return;
-    case K::IndexExpr: {
-      auto* e = static_cast<ast::IndexExpr*>(n);
-      slot(&e->X);
-      slot(&e->Index);
-      return;
-    }
-    case K::SliceExpr: {
-      auto* e = static_cast<ast::SliceExpr*>(n);
-      slot(&e->X);
-      if (e->Low != nullptr) slot(&e->Low);
-      if (e->High != nullptr) slot(&e->High);
-      return;
-    }
-    case K::TypeAssertExpr: {
-      auto* e = static_cast<ast::TypeAssertExpr*>(n);
-      slot(&e->X);
-      slot(&e->Type);
-      return;
-    }
-    case K::CallExpr: {
-      auto* e = static_cast<ast::CallExpr*>(n);
-      slot(&e->Fun);
-      list(&e->Args);
-      return;
-    }
-    case K::StarExpr:
-      slot(&static_cast<ast::StarExpr*>(n)->X);
-      return;
-    case K::UnaryExpr:
-      slot(&static_cast<ast::UnaryExpr*>(n)->X);
-      return;
-    case K::BinaryExpr: {
-      auto* e = static_cast<ast::BinaryExpr*>(n);
-      slot(&e->X);
-      slot(&e->Y);
-      return;
-    }
-    case K::KeyValueExpr: {
-      auto* e = static_cast<ast::KeyValueExpr*>(n);
-      slot(&e->Key);
-      slot(&e->Value);
-      return;
-    }
-    case K::ArrayType: {
-      auto* t = static_cast<ast::ArrayType*>(n);
-      slot(&t->Len);
-      slot(&t->Elt);
-      return;
-    }
-    case K::StructType:
-      slot(&static_cast<ast::StructType*>(n)->Fields);
-      return;
-    case K::FuncType: {
-      auto* t = static_cast<ast::FuncType*>(n);
-      slot(&t->Params);
-      if (t->Results != nullptr) slot(&t->Results);
-      return;
-    }
-    case K::InterfaceType:
-      slot(&static_cast<ast::InterfaceType*>(n)->Methods);
-      return;
-    case K::MapType: {
-      auto* t = static_cast<ast::MapType*>(n);
-      slot(&t->Key);
-      slot(&t->Value);
-      return;
-    }
-    case K::ChanType:
-      slot(&static_cast<ast::ChanType*>(n)->Value);
-      return;
-    case K::BadStmt:
-    case K::EmptyStmt:
-    case K::BranchStmt:
-      return;
-    case K::DeclStmt:
-      slot(&static_cast<ast::DeclStmt*>(n)->Decl);
-      return;
-    case K::LabeledStmt:
-      slot(&static_cast<ast::LabeledStmt*>(n)->Stmt);
-      return;
-    case K::ExprStmt:
-      slot(&static_cast<ast::ExprStmt*>(n)->X);
-      return;
-    case K::SendStmt: {
-      auto* s = static_cast<ast::SendStmt*>(n);
-      slot(&s->Chan);
-      slot(&s->Value);
-      return;
-    }
-    case K::IncDecStmt:
-      slot(&static_cast<ast::IncDecStmt*>(n)->X);
-      return;
-    case K::AssignStmt: {
-      auto* s = static_cast<ast::AssignStmt*>(n);
-      list(&s->Lhs);
-      list(&s->Rhs);
-      return;
-    }
-    case K::SpawnStmt:
-      slot(&static_cast<ast::SpawnStmt*>(n)->Call);
-      return;
-    case K::DeferStmt:
-      slot(&static_cast<ast::DeferStmt*>(n)->Call);
-      return;
-    case K::ReturnStmt:
-      list(&static_cast<ast::ReturnStmt*>(n)->Results);
-      return;
-    case K::BlockStmt:
-      list(&static_cast<ast::BlockStmt*>(n)->List);
-      return;
-    case K::IfStmt: {
-      auto* s = static_cast<ast::IfStmt*>(n);
-      slot(&s->Init);
-      slot(&s->Cond);
-      slot(&s->Body);
-      slot(&s->Else);
-      return;
-    }
-    case K::CaseClause: {
-      auto* s = static_cast<ast::CaseClause*>(n);
-      list(&s->List);
-      list(&s->Body);
-      return;
-    }
-    case K::SwitchStmt: {
-      auto* s = static_cast<ast::SwitchStmt*>(n);
-      slot(&s->Init);
-      slot(&s->Tag);
-      slot(&s->Body);
-      return;
-    }
-    case K::TypeSwitchStmt: {
-      auto* s = static_cast<ast::TypeSwitchStmt*>(n);
-      slot(&s->Init);
-      slot(&s->Assign);
-      slot(&s->Body);
-      return;
-    }
-    case K::CommClause: {
-      auto* s = static_cast<ast::CommClause*>(n);
-      slot(&s->Comm);
-      list(&s->Body);
-      return;
-    }
-    case K::SelectStmt:
-      slot(&static_cast<ast::SelectStmt*>(n)->Body);
-      return;
-    case K::ForStmt: {
-      auto* s = static_cast<ast::ForStmt*>(n);
-      slot(&s->Init);
-      slot(&s->Cond);
-      slot(&s->Post);
-      slot(&s->Body);
-      return;
-    }
-    case K::RangeStmt: {
-      auto* s = static_cast<ast::RangeStmt*>(n);
-      slot(&s->Key);
-      slot(&s->Value);
-      slot(&s->X);
-      slot(&s->Body);
-      return;
-    }
-  }
-  unexpected(kindText(n->kind));
-}
 
 // A slot holding a node: read it now, after the before-callback, so a
 // replacement stored there is what gets walked.
