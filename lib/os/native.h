@@ -2,6 +2,7 @@
 // os.cpp holds what is the same everywhere. Private to this folder.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,14 @@ errors::Result<std::vector<std::string>> listDir(const std::string& dir);
 // tells whether the file may have lost its old contents (it was opened, so
 // truncated).
 errors::Error writeWhole(const std::string& path, std::string_view data, bool& touched);
+
+// readFile is ReadFile.
+errors::Result<std::string> readFile(const std::string& path);
+
+// readAllInto appends what is left of f to out.
+errors::Error readAllInto(std::FILE* f, const std::string& name, std::string& out);
+
+// tooLarge is the error for a file larger than this build can hold.
+errors::Error tooLarge(const std::string& name);
 
 }  // namespace os

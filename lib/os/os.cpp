@@ -30,11 +30,11 @@ std::string dirOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+}  // namespace
+
 errors::Error tooLarge(const std::string& name) {
   return errors::New("read " + name + ": file too large for this program");
 }
-
-}  // namespace
 
 errors::Error SysError(const std::string& op, const std::string& name, int errnum) {
   return errors::New(op + " " + name + ": " + lowerFirst(std::strerror(errnum)));
@@ -57,8 +57,6 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + PathSeparator + name;
 }
 
-namespace {
-
 errors::Error readAllInto(std::FILE* f, const std::string& name, std::string& out) {
   char buf[1 << 16];
   for (;;) {
@@ -74,28 +72,13 @@ errors::Error readAllInto(std::FILE* f, const std::string& name, std::string& ou
   }
 }
 
-}  // namespace
-
 errors::Result<std::string> ReadAll(std::FILE* f, const std::string& name) {
   std::string out;
   if (errors::Error err = readAllInto(f, name, out); err) return err;
   return out;
 }
 
-errors::Result<std::string> ReadFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenFile(path, "rb"), std::fclose);
-  if (!f) return SysError("open", path, errno);
-  std::string out;
-  // The size known beforehand saves growing the text step by step, which
-  // would need up to twice the memory.
-  auto st = Stat(path);
-  if (!st.err && st.value.IsRegular && st.value.Size > 0) {
-    if (static_cast<uint64_t>(st.value.Size) > out.max_size()) return tooLarge(path);
-    out.reserve(static_cast<size_t>(st.value.Size));
-  }
-  if (errors::Error err = readAllInto(f.get(), path, out); err) return err;
-  return out;
-}
+errors::Result<std::string> ReadFile(const std::string& path) { return readFile(path); }
 
 errors::Error RewriteFile(const std::string& path, std::string_view data) {
   std::string old;

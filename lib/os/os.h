@@ -115,6 +115,14 @@ std::string Getenv(const std::string& name);
 // OpenFile opens path with a std::fopen mode; null with errno set on failure.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// HoldFreedMemory has the allocator keep the memory the program frees for
+// its later requests instead of giving it back to the system at once. A
+// run over many files frees about the same memory after every file and
+// asks for it again for the next; given back each time, it is faulted in
+// again, under the lock on the address space that all threads share. The
+// peak use stays the same.
+void HoldFreedMemory();
+
 // SysError makes "<op> <name>: <reason>" from the last system error number.
 errors::Error SysError(const std::string& op, const std::string& name, int errnum);
 

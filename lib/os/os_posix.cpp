@@ -1,4 +1,8 @@
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,26 +32,60 @@ errors::Error codeError(const std::string& op, const std::string& name, const st
 }  // namespace
 
 errors::Result<FileInfo> statPath(const std::string& path, bool follow) {
-  std::error_code ec;
-  fs::path p(path);
-  fs::file_status st = follow ? fs::status(p, ec) : fs::symlink_status(p, ec);
-  const char* op = follow ? "stat" : "lstat";
-  if (st.type() == fs::file_type::not_found) {
-    return codeError(op, path, std::make_error_code(std::errc::no_such_file_or_directory));
+  // One call gives the type, the permissions and the size.
+  struct stat st;
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+    return SysError(follow ? "stat" : "lstat", path, errno);
   }
-  if (ec) return codeError(op, path, ec);
   FileInfo info;
-  info.Name = p.filename().string();
+  size_t slash = path.rfind('/');
+  info.Name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (info.Name.empty()) info.Name = path;
-  info.IsDir = st.type() == fs::file_type::directory;
-  info.IsRegular = st.type() == fs::file_type::regular;
-  info.IsSymlink = st.type() == fs::file_type::symlink;
-  info.Mode = static_cast<uint32_t>(st.permissions()) & 07777u;
-  if (info.IsRegular) {
-    uintmax_t n = fs::file_size(p, ec);
-    if (!ec) info.Size = static_cast<int64_t>(n);
-  }
+  info.IsDir = S_ISDIR(st.st_mode);
+  info.IsRegular = S_ISREG(st.st_mode);
+  info.IsSymlink = S_ISLNK(st.st_mode);
+  info.Mode = static_cast<uint32_t>(st.st_mode) & 07777u;
+  if (info.IsRegular) info.Size = static_cast<int64_t>(st.st_size);
   return info;
+}
+
+errors::Result<std::string> readFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SysError("open", path, errno);
+  struct closer {
+    int fd;
+    ~closer() { ::close(fd); }
+  } c{fd};
+
+  // The size known beforehand is read straight into the text, without
+  // growing it step by step; reading on to the end takes what was added
+  // since, or what a file without a size (a pipe, say) holds.
+  std::string out;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<uint64_t>(st.st_size) > out.max_size()) return tooLarge(path);
+    out.resize(static_cast<size_t>(st.st_size));
+  }
+  size_t n = 0;
+  char probe[1 << 16];
+  for (;;) {
+    char* dst = n < out.size() ? out.data() + n : probe;
+    size_t room = n < out.size() ? out.size() - n : sizeof probe;
+    ssize_t r = ::read(fd, dst, room);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return SysError("read", path, errno);
+    }
+    if (r == 0) break;
+    size_t got = static_cast<size_t>(r);
+    if (dst == probe) {
+      if (got > out.max_size() - out.size()) return tooLarge(path);
+      out.append(probe, got);
+    }
+    n += got;
+  }
+  out.resize(n);
+  return out;
 }
 
 errors::Result<std::vector<std::string>> listDir(const std::string& dir) {
@@ -80,6 +118,13 @@ std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fop
 errors::Error Remove(const std::string& path) {
   if (std::remove(path.c_str()) != 0) return SysError("remove", path, errno);
   return errors::Error();
+}
+
+void HoldFreedMemory() {
+#if defined(__GLIBC__)
+  // Free memory at the top of a heap is given back only past this much.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 std::optional<std::string> LookupEnv(const std::string& name) {

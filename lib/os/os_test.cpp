@@ -42,6 +42,35 @@ class OsTest : public ::testing::Test {
   std::string base_;
 };
 
+// The whole file whatever its size against the reads it takes, and what
+// has no size known beforehand (a pipe) read to its end.
+TEST_F(OsTest, ReadFileReadsItAll) {
+  for (size_t n : {size_t(0), size_t(1), size_t(4095), size_t(65536), size_t(65536 * 3 + 7)}) {
+    std::string data(n, 'x');
+    for (size_t i = 0; i < n; i++) data[i] = static_cast<char>('a' + i % 26);
+    put("f", data);
+    EXPECT_EQ(get("f"), data) << n;
+  }
+
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  std::string piped(200000, 'p');
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::FILE* f = std::fopen(path("fifo").c_str(), "wb");
+    std::fwrite(piped.data(), 1, piped.size(), f);
+    std::fclose(f);
+    _exit(0);
+  }
+  EXPECT_EQ(get("fifo"), piped);
+  int status = 0;
+  waitpid(pid, &status, 0);
+
+  EXPECT_EQ(os::ReadFile(path("missing")).err.message(), "open " + path("missing") + ": no such file or directory");
+  ASSERT_EQ(::mkdir(path("dir").c_str(), 0755), 0);
+  EXPECT_EQ(os::ReadFile(path("dir")).err.message(), "read " + path("dir") + ": is a directory");
+}
+
 TEST_F(OsTest, RewriteKeepsTheFileItsModeAndLinks) {
   put("a.ka", "old contents\n");
   ASSERT_EQ(::chmod(path("a.ka").c_str(), 0640), 0);

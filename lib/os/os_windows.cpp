@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 #include "lib/os/native.h"
@@ -159,6 +160,21 @@ errors::Result<FileInfo> statPath(const std::string& path, bool follow) {
   return infoOf(path, bh.dwFileAttributes, bh.nFileSizeHigh, bh.nFileSizeLow);
 }
 
+errors::Result<std::string> readFile(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenFile(path, "rb"), std::fclose);
+  if (!f) return SysError("open", path, errno);
+  std::string out;
+  // The size known beforehand saves growing the text step by step, which
+  // would need up to twice the memory.
+  auto st = Stat(path);
+  if (!st.err && st.value.IsRegular && st.value.Size > 0) {
+    if (static_cast<uint64_t>(st.value.Size) > out.max_size()) return tooLarge(path);
+    out.reserve(static_cast<size_t>(st.value.Size));
+  }
+  if (errors::Error err = readAllInto(f.get(), path, out); err) return err;
+  return out;
+}
+
 errors::Result<std::vector<std::string>> listDir(const std::string& dir) {
   std::wstring pattern = winPath(JoinPath(dir, "*"));
   WIN32_FIND_DATAW fd;
@@ -247,6 +263,8 @@ errors::Error Remove(const std::string& path) {
   if (RemoveDirectoryW(w.c_str())) return errors::Error();
   return winError("remove", path, code);
 }
+
+void HoldFreedMemory() {}
 
 std::optional<std::string> LookupEnv(const std::string& name) {
   const wchar_t* v = _wgetenv(widen(name).c_str());

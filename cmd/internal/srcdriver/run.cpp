@@ -2,7 +2,14 @@
 // thread while workers process the files it found; results are shown in
 // walk order from a window of pending files, so memory stays bounded and
 // the output is the same whatever the number of workers.
+//
+// The calling thread alone walks, shows and keeps the window and the
+// names of the pending files; the workers share with it only the queue
+// of files to do, taken under one lock once per file, and each file's
+// done flag. So with many workers and little work per file the lock is
+// seldom contended.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -47,7 +54,9 @@ struct job {
   std::string key;  // empty for a job that only reports
   Results results;
   size_t held = 0;  // bytes its results hold once done
-  bool done = false;
+  // Set, under the lock, once the results are complete; read without it
+  // by the calling thread.
+  std::atomic<bool> done{false};
 };
 
 // The files waiting to be shown: many, so that the workers never run dry
@@ -86,7 +95,7 @@ class runner {
     while (pendingKey(j->key)) showHead(true);
     if (threads_.empty()) {
       runJob(*j);
-      j->done = true;
+      j->done.store(true, std::memory_order_relaxed);
       push(std::move(j), false);
     } else {
       push(std::move(j), true);
@@ -96,7 +105,7 @@ class runner {
   void report(const errors::Error& err) {
     auto j = std::make_unique<job>();
     j->results.Report(err);
-    j->done = true;
+    j->done.store(true, std::memory_order_relaxed);
     push(std::move(j), false);
   }
 
@@ -110,14 +119,14 @@ class runner {
 
  private:
   void push(std::unique_ptr<job> j, bool queue) {
+    if (!j->key.empty()) keys_[j->key]++;
     bool wake = false;
-    {
+    if (queue) {
       std::lock_guard<std::mutex> l(mu_);
-      if (!j->key.empty()) keys_[j->key]++;
-      if (queue) todo_.push_back(j.get());
-      pending_.push_back(std::move(j));
-      wake = queue && idle_ > 0;
+      todo_.push_back(j.get());
+      wake = idle_ > 0;
     }
+    pending_.push_back(std::move(j));
     if (wake) ready_.notify_one();
     while (full() && showHead(true)) {
     }
@@ -125,47 +134,53 @@ class runner {
     }
   }
 
-  bool pendingKey(const std::string& key) {
-    std::lock_guard<std::mutex> l(mu_);
-    return keys_.count(key) != 0;
-  }
+  bool pendingKey(const std::string& key) const { return keys_.count(key) != 0; }
 
-  bool full() {
-    std::lock_guard<std::mutex> l(mu_);
-    return pending_.size() >= window_ || held_ > maxHeld;
+  bool full() const {
+    return pending_.size() >= window_ || held_.load(std::memory_order_relaxed) > maxHeld;
   }
 
   // showHead shows the results of the oldest pending job, waiting for it
   // when wait is set; it returns whether it showed one.
   bool showHead(bool wait) {
-    std::unique_ptr<job> j;
-    {
+    if (pending_.empty()) return false;
+    job* head = pending_.front().get();
+    if (!head->done.load(std::memory_order_acquire)) {
+      if (!wait) return false;
       std::unique_lock<std::mutex> l(mu_);
-      if (pending_.empty()) return false;
-      if (!pending_.front()->done) {
-        if (!wait) return false;
-        waiting_ = true;
-        done_.wait(l, [this] { return pending_.front()->done; });
-        waiting_ = false;
-      }
-      j = std::move(pending_.front());
-      pending_.pop_front();
-      held_ -= j->held;
+      awaited_ = head;
+      done_.wait(l, [head] { return head->done.load(std::memory_order_relaxed); });
+      awaited_ = nullptr;
     }
+    std::unique_ptr<job> j = std::move(pending_.front());
+    pending_.pop_front();
+    held_.fetch_sub(j->held, std::memory_order_relaxed);
     // The key is released only once the rewrites held back have been done.
     if (!j->results.Show()) ok_ = false;
     if (!j->key.empty()) {
-      std::lock_guard<std::mutex> l(mu_);
-      if (--keys_[j->key] == 0) keys_.erase(j->key);
+      auto k = keys_.find(j->key);
+      if (--k->second == 0) keys_.erase(k);
     }
     return true;
   }
 
+  // work takes a file at a time; marking one done and taking the next is
+  // one turn of the lock.
   void work() {
+    job* finished = nullptr;
     for (;;) {
       job* j = nullptr;
       {
         std::unique_lock<std::mutex> l(mu_);
+        if (finished != nullptr) {
+          finished->done.store(true, std::memory_order_release);
+          if (finished == awaited_) {
+            l.unlock();
+            done_.notify_one();
+            l.lock();
+          }
+          finished = nullptr;
+        }
         idle_++;
         ready_.wait(l, [this] { return closing_ || !todo_.empty(); });
         idle_--;
@@ -174,15 +189,9 @@ class runner {
         todo_.pop_front();
       }
       runJob(*j);
-      bool wake = false;
-      {
-        std::lock_guard<std::mutex> l(mu_);
-        j->done = true;
-        j->held = j->results.Size();
-        held_ += j->held;
-        wake = waiting_ && j == pending_.front().get();
-      }
-      if (wake) done_.notify_one();
+      j->held = j->results.Size();
+      held_.fetch_add(j->held, std::memory_order_relaxed);
+      finished = j;
     }
   }
 
@@ -198,15 +207,19 @@ class runner {
 
   const Process& process_;
   const size_t window_;
+
+  // Shared with the workers, under mu_.
   std::mutex mu_;
   std::condition_variable ready_, done_;
   std::deque<job*> todo_;
+  bool closing_ = false;
+  int idle_ = 0;                // workers waiting for a file
+  const job* awaited_ = nullptr;  // the oldest pending file, while waited for
+  std::atomic<size_t> held_{0};   // bytes held by finished results
+
+  // The calling thread's own.
   std::deque<std::unique_ptr<job>> pending_;
   std::unordered_map<std::string, int> keys_;
-  bool closing_ = false;
-  size_t held_ = 0;       // bytes held by finished results
-  int idle_ = 0;          // workers waiting for a file
-  bool waiting_ = false;  // the oldest pending file is waited for
   bool ok_ = true;
   std::vector<std::thread> threads_;
 };
@@ -216,6 +229,7 @@ class runner {
 int DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 bool Run(const std::vector<std::string>& paths, const Process& process, int workers) {
+  os::HoldFreedMemory();
   if (paths.empty()) workers = 1;
   runner r(process, std::max(1, workers));
   if (paths.empty()) {
