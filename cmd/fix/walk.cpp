@@ -36,8 +36,10 @@ std::string kindText(ast::Kind k) {
 //  - a method's receiver, a function's body, a signature's results and the
 //    first two indices of a slice are walked only when present (every other
 //    slot is handed over empty too, so a callback may fill it);
+//  - the fields of a field list are handed over as nodes, not through
+//    slots;
 //  - a value spec is walked as type, values, names.
-enum class hand { always, whenSet, never };
+enum class hand { always, whenSet, never, elements };
 
 template <auto M>
 constexpr hand handing = hand::always;
@@ -69,6 +71,8 @@ template <>
 constexpr hand handing<&ast::SliceExpr::Low> = hand::whenSet;
 template <>
 constexpr hand handing<&ast::SliceExpr::High> = hand::whenSet;
+template <>
+constexpr hand handing<&ast::FieldList::List> = hand::elements;
 
 template <typename T>
 struct walkOrder : ast::ChildrenOf<T> {};
@@ -76,7 +80,30 @@ template <>
 struct walkOrder<ast::ValueSpec>
     : ast::ChildList<ast::Optional<&ast::ValueSpec::Type>, ast::Many<&ast::ValueSpec::Values>,
                      ast::Many<&ast::ValueSpec::Names>> {};
-static_assert(walkOrder<ast::ValueSpec>::kSize == ast::ChildrenOf<ast::ValueSpec>::kSize);
+
+// Whether the child list L names the child C.
+template <typename L, typename C>
+constexpr bool hasChild() {
+  bool found = false;
+  L::ForEach([&](auto d) {
+    using D = decltype(d);
+    if constexpr (std::is_same_v<decltype(C::kMember), decltype(D::kMember)>) {
+      found = found || C::kMember == D::kMember;
+    }
+  });
+  return found;
+}
+
+// A reordering lists the same children.
+template <typename T>
+constexpr bool sameChildren() {
+  using Own = walkOrder<T>;
+  using Tree = ast::ChildrenOf<T>;
+  bool ok = Own::kSize == Tree::kSize;
+  Own::ForEach([&](auto c) { ok = ok && hasChild<Tree, decltype(c)>(); });
+  return ok;
+}
+static_assert(sameChildren<ast::ValueSpec>());
 
 // Whether the walker's item can hold a T.
 template <typename T, typename V = item>
@@ -103,26 +130,17 @@ struct walker {
       auto& field = x->*C::kMember;
       if constexpr (h == hand::never) {
         return;
-      } else if constexpr (C::kArity == ast::Arity::Many) {
-        static_assert(h == hand::always);
-        list(&field);
+      } else if constexpr (h == hand::elements) {
+        for (auto* e : field) (*this)(item(static_cast<ast::Node*>(e)));
       } else {
         static_assert(holds<decltype(&field)>::value, "the walker has no slot for this child");
-        if (h == hand::whenSet && field == nullptr) return;
+        static_assert(h != hand::whenSet || C::kArity != ast::Arity::Many);
+        if constexpr (h == hand::whenSet) {
+          if (field == nullptr) return;
+        }
         (*this)(item(&field));
       }
     });
-  }
-
-  // A list is handed over through its slot; the elements of a list that
-  // has no slot in an item (the fields of a field list) as plain nodes.
-  template <typename L>
-  void list(L* v) const {
-    if constexpr (holds<L*>::value) {
-      (*this)(item(v));
-    } else {
-      for (auto* e : *v) (*this)(item(static_cast<ast::Node*>(e)));
-    }
   }
 };
 

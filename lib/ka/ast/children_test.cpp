@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "lib/ka/parser/parser.h"
@@ -104,6 +105,21 @@ TEST(Children, VisitOfAFileWithEveryKind) {
       EXPECT_TRUE(n->Pos() <= c->Pos() && c->End() <= n->End())
           << KindName(c->kind) << " outside its " << KindName(n->kind);
     });
+    // What the description calls a single child, valid code always has.
+    VisitKind(
+        n,
+        [&](auto* x) {
+          using T = std::remove_pointer_t<decltype(x)>;
+          int field = 0;
+          ForEachChildField<T>([&](auto c) {
+            using C = decltype(c);
+            if constexpr (C::kArity == Arity::One) {
+              EXPECT_NE(x->*C::kMember, nullptr) << "child " << field << " of a " << KindName(n->kind);
+            }
+            field++;
+          });
+        },
+        [] {});
   }
 }
 
