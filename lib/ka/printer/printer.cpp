@@ -194,52 +194,52 @@ bool keptDirective(const ast::Comment* c, SrcPos pos) {
 
 }  // namespace
 
-bool Printer::inFile(token::Pos p) const {
-  return p != token::NoPos && tf_ != nullptr && p >= tf_->Base() && p <= tf_->Base() + tf_->Size();
-}
-
-// Line of offset off, found from the line at the start of its 32-byte
-// block.
-int Printer::lineOfOffset(int off) const {
-  const auto& lines = tf_->Lines();
-  auto& index = sh_->blockLine;
-  size_t blocks = static_cast<size_t>(tf_->Size()) / 32 + 1;
-  if (index.size() != blocks) {
-    index.assign(blocks, 1);
-    size_t line = 1;
-    for (size_t b = 0; b < blocks; b++) {
-      int start = static_cast<int>(b * 32);
-      while (line < lines.size() && lines[line] <= start) line++;
-      index[b] = static_cast<int>(line);
+// Line of offset off. The printer asks for positions in nearly source
+// order, with short jumps to the end of a node and back: the search starts
+// at the line of the previous look-up and widens its step each time it
+// misses, so a look-up costs the logarithm of the distance moved.
+int Printer::seekLine(int off) const {
+  const std::vector<int>& lines = tf_->Lines();
+  size_t n = lines.size();
+  if (n == 0) return 1;
+  size_t i = static_cast<size_t>(hintLine_ - 1);
+  if (i >= n) i = n - 1;
+  size_t lo, hi;  // lines[lo] <= off < lines[hi] (hi == n: no such line)
+  if (lines[i] <= off) {
+    if (i + 1 == n || off < lines[i + 1]) return setHint(i);
+    lo = i + 1;
+    size_t step = 1;
+    for (;;) {
+      hi = lo + step;
+      if (hi >= n) {
+        hi = n;
+        break;
+      }
+      if (off < lines[hi]) break;
+      lo = hi;
+      step *= 2;
+    }
+  } else {
+    hi = i;
+    size_t step = 1;
+    for (;;) {
+      lo = hi > step ? hi - step : 0;
+      if (lo == 0 || lines[lo] <= off) break;
+      hi = lo;
+      step *= 2;
     }
   }
-  int n = static_cast<int>(lines.size());
-  // Most look-ups are near the previous one.
-  int h = hintLine_;
-  if (h >= 1 && h <= n && lines[h - 1] <= off) {
-    if (h == n || off < lines[h]) return h;
-    if (h + 1 == n || off < lines[h + 1]) {
-      hintLine_ = h + 1;
-      return h + 1;
-    }
-  }
-  h = index[static_cast<size_t>(off) / 32];
-  while (h < n && lines[h] <= off) h++;
-  hintLine_ = h;
-  return h;
+  auto it = std::upper_bound(lines.begin() + static_cast<std::ptrdiff_t>(lo) + 1,
+                             lines.begin() + static_cast<std::ptrdiff_t>(hi), off);
+  return setHint(static_cast<size_t>(it - lines.begin()) - 1);
 }
 
-SrcPos Printer::posFor(token::Pos p) const {
-  auto& slot = sh_->posCache[static_cast<size_t>(p) & 4095];
-  if (slot.pos == p) return slot.value;
-  if (!inFile(p)) return {};
-  SrcPos r;
-  r.offset = p - tf_->Base();
-  r.line = lineOfOffset(r.offset);
-  r.column = r.offset - tf_->Lines()[r.line - 1] + 1;
-  slot.pos = p;
-  slot.value = r;
-  return r;
+int Printer::setHint(size_t i) const {
+  const std::vector<int>& lines = tf_->Lines();
+  hintLine_ = static_cast<int>(i + 1);
+  hintStart_ = lines[i];
+  hintEnd_ = i + 1 < lines.size() ? lines[i + 1] : kInfinity;
+  return hintLine_;
 }
 
 int Printer::lineFor(token::Pos p) {

@@ -83,16 +83,6 @@ class SizeTable {
 struct Shared {
   // Measured sizes of nodes printed on one line.
   SizeTable sizes;
-  // Line at the start of every 32-byte block of the file, for fast
-  // position look-ups; built on first use.
-  std::vector<int> blockLine;
-  // Resolved positions, direct-mapped by position; shared because the
-  // measuring printers ask for the same positions again.
-  struct CachedPos {
-    token::Pos pos = -1;
-    SrcPos value;
-  };
-  std::vector<CachedPos> posCache = std::vector<CachedPos>(4096);
   // Measuring printers, one per nesting level, reused.
   std::vector<std::unique_ptr<Printer>> pool;
   size_t depth = 0;
@@ -123,9 +113,22 @@ class Printer {
 
  private:
   // --- token layer (printer.cpp)
-  bool inFile(token::Pos p) const;
-  int lineOfOffset(int off) const;
-  SrcPos posFor(token::Pos p) const;
+  bool inFile(token::Pos p) const {
+    return p != token::NoPos && tf_ != nullptr && p >= tf_->Base() && p <= tf_->Base() + tf_->Size();
+  }
+  int lineOfOffset(int off) const {
+    return off >= hintStart_ && off < hintEnd_ ? hintLine_ : seekLine(off);
+  }
+  int seekLine(int off) const;
+  int setHint(size_t i) const;
+  SrcPos posFor(token::Pos p) const {
+    if (!inFile(p)) return {};
+    SrcPos r;
+    r.offset = p - tf_->Base();
+    r.line = lineOfOffset(r.offset);
+    r.column = r.offset - hintStart_ + 1;
+    return r;
+  }
   int lineFor(token::Pos p);
   void trackOpen();
   void ws(WS w);
@@ -227,7 +230,9 @@ class Printer {
   int commentOffset_ = kInfinity;
   bool commentNewline_ = false;
 
+  // The line of the last position looked up, and the offsets it spans.
   mutable int hintLine_ = 1;
+  mutable int hintStart_ = 0, hintEnd_ = 0;
   token::Pos cachedPos_ = -1;
   int cachedLine_ = 0;
 };
