@@ -289,9 +289,10 @@ void Printer::exprList(token::Pos prev0, const std::vector<T*>& list, int depth,
     line = lineFor(x->Pos());
     bool useFF = true;
     int prevSize = size;
-    size = nodeSize(x, infinity);
+    // Sizes only count in a list between positioned brackets.
+    size = prev.valid() && next.valid() ? nodeSize(x, infinity) : infinity + 1;
     const auto* pair = as<ast::KeyValueExpr>(x);
-    if (size <= infinity && prev.valid() && next.valid()) {
+    if (size <= infinity) {
       if (pair != nullptr) size = nodeSize(pair->Key, infinity);
     } else {
       size = 0;
@@ -554,12 +555,8 @@ void Printer::binaryExpr(const ast::BinaryExpr* top, int prec1, int depth) {
     tok(token::RPAREN);
     return;
   }
-  struct Level {
-    const ast::BinaryExpr* x;
-    int depth;
-    int cut;
-  };
-  std::vector<Level> spine{{top, depth, 0}};
+  ScratchStack<SpineLevel> spine(spineStore_);
+  spine.push_back({top, depth, 0});
   for (;;) {
     const ast::BinaryExpr* x = spine.back().x;
     const auto* l = as<ast::BinaryExpr>(x->X);
@@ -609,12 +606,7 @@ void Printer::binaryExpr(const ast::BinaryExpr* top, int prec1, int depth) {
 }
 
 void Printer::postfixChain(const ast::Expr* e, int depth) {
-  struct Frame {
-    const ast::Expr* x;
-    int depth;       // for the suffix
-    bool isMethod;   // a selector that is the function of a call
-  };
-  std::vector<Frame> chain;
+  ScratchStack<ChainLink> chain(chainStore_);
   const ast::Expr* leaf = nullptr;  // the innermost operand
   bool funcTypeCall = false;  // the innermost call converts to a function type
   for (const ast::Expr* x = e; x != nullptr;) {
@@ -670,7 +662,7 @@ void Printer::postfixChain(const ast::Expr* e, int depth) {
   }
   bool wasIndented = false;  // set by a method selector for its call
   for (size_t i = chain.size(); i-- > 0;) {
-    const Frame& f = chain[i];
+    const ChainLink f = chain[i];  // (printing the suffix may grow the store)
     if (dead_) return;
     switch (f.x->kind) {
       case ast::Kind::SelectorExpr: {

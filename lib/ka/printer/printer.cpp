@@ -764,17 +764,121 @@ const token::File* fileOf(const token::FileSet& fset, token::Pos p) {
   return p == token::NoPos ? nullptr : fset.FileOf(p);
 }
 
+// Lays the printed text out in columns. The column writer flushes at every
+// section end and after every line without cells, so the text falls into
+// runs that it lays out independently. In a run whose only cells are the
+// leading tabs of indentation, every tab stays a tab and each line comes
+// out as printed, less its trailing blanks; such runs (most of a program)
+// are copied directly, and only those holding alignment cells go through
+// the column writer.
+class Layout {
+ public:
+  Layout(std::string& dst, const Printer& p) : dst_(dst), src_(p.out), opaque_(p.opaque), tw_(dst) {}
+
+  void run() {
+    size_t n = src_.size();
+    size_t lineStart = 0, keepFrom = 0;  // trailing blanks before keepFrom stay
+    int cells = 0;
+    bool content = false;
+    for (size_t i = 0; i < n;) {
+      while (r_ < opaque_.size() && opaque_[r_].end <= i) r_++;
+      if (r_ < opaque_.size() && opaque_[r_].begin <= i) {
+        i = opaque_[r_].end;
+        keepFrom = i;
+        content = true;
+        continue;
+      }
+      // Plain text up to the next mark or opaque range.
+      size_t stop = r_ < opaque_.size() ? opaque_[r_].begin : n;
+      size_t j = i;
+      while (j < stop && !isMark(src_[j])) j++;
+      if (j > i) content = true;
+      i = j;
+      if (i == stop) continue;
+      char c = src_[i++];
+      switch (c) {
+        case '\t':
+          cells++;
+          if (content) aligned_ = true;
+          break;
+        case '\v':
+          cells++;
+          aligned_ = true;
+          break;
+        case '\n':
+        case '\f':
+          lines_.push_back({i, std::max(lineStart, keepFrom)});
+          if (c == '\f' || cells == 0) endRun(i);
+          lineStart = keepFrom = i;
+          cells = 0;
+          content = false;
+          break;
+        default: break;
+      }
+    }
+    // What follows the last run end (an unterminated line, say) takes the
+    // column writer's path.
+    aligned_ = true;
+    endRun(n);
+    tw_.Flush();
+  }
+
+ private:
+  // '\t', '\n', '\v' and '\f' are adjacent codes.
+  static bool isMark(char c) { return static_cast<unsigned char>(c - '\t') < 4; }
+
+  struct Line {
+    size_t end;       // after the line end
+    size_t keepFrom;  // trailing blanks are trimmed back to here at most
+  };
+
+  void endRun(size_t end) {
+    if (aligned_) {
+      write(runStart_, end);
+    } else {
+      size_t start = runStart_;
+      for (const Line& l : lines_) {
+        size_t e = l.end - 1;
+        while (e > l.keepFrom && (src_[e - 1] == ' ' || src_[e - 1] == '\t')) e--;
+        dst_.append(src_, start, e - start);
+        dst_.push_back('\n');
+        start = l.end;
+      }
+    }
+    lines_.clear();
+    runStart_ = end;
+    aligned_ = false;
+  }
+
+  // Hands src_[begin, end) to the column writer, literal and comment text
+  // as opaque.
+  void write(size_t begin, size_t end) {
+    std::string_view s(src_);
+    while (w_ < opaque_.size() && opaque_[w_].end <= begin) w_++;
+    size_t pos = begin;
+    for (; w_ < opaque_.size() && opaque_[w_].begin < end; w_++) {
+      const Printer::Range& o = opaque_[w_];
+      tw_.Write(s.substr(pos, o.begin - pos));
+      tw_.WriteOpaque(s.substr(o.begin, o.end - o.begin));
+      pos = o.end;
+    }
+    tw_.Write(s.substr(pos, end - pos));
+  }
+
+  std::string& dst_;
+  const std::string& src_;
+  const std::vector<Printer::Range>& opaque_;
+  tabwriter::Writer tw_;
+  std::vector<Line> lines_;  // lines of the current run
+  size_t runStart_ = 0;
+  bool aligned_ = false;  // the current run holds an alignment cell
+  size_t r_ = 0;          // opaque range the scan is at
+  size_t w_ = 0;          // opaque range the column writer is at
+};
+
 void layout(std::string& dst, const Printer& p) {
   dst.reserve(dst.size() + p.out.size() + p.out.size() / 4);
-  tabwriter::Writer tw(dst);
-  size_t pos = 0;
-  for (const auto& r : p.opaque) {
-    tw.Write(std::string_view(p.out).substr(pos, r.begin - pos));
-    tw.WriteOpaque(std::string_view(p.out).substr(r.begin, r.end - r.begin));
-    pos = r.end;
-  }
-  tw.Write(std::string_view(p.out).substr(pos));
-  tw.Flush();
+  Layout(dst, p).run();
 }
 
 }  // namespace

@@ -90,6 +90,27 @@ struct Shared {
 
 enum ListMode : int { commaTerm = 1, noIndent = 2 };
 
+// A stack in storage shared by nested calls: each call works above what
+// its callers hold and gives its part back when it returns, so printing a
+// chain allocates only while the storage grows. Elements are addressed by
+// index: a nested call may move the storage.
+template <typename T>
+class ScratchStack {
+ public:
+  explicit ScratchStack(std::vector<T>& store) : store_(store), base_(store.size()) {}
+  ~ScratchStack() { store_.resize(base_); }
+  ScratchStack(const ScratchStack&) = delete;
+  ScratchStack& operator=(const ScratchStack&) = delete;
+  void push_back(const T& t) { store_.push_back(t); }
+  size_t size() const { return store_.size() - base_; }
+  T& operator[](size_t i) { return store_[base_ + i]; }
+  T& back() { return store_.back(); }
+
+ private:
+  std::vector<T>& store_;
+  size_t base_;
+};
+
 class Printer {
  public:
   // raw: no column writer, used for measuring nodes on one line.
@@ -195,6 +216,21 @@ class Printer {
   void decl(const ast::Decl* d);
   void declList(const std::vector<ast::Decl*>& list);
   void endSectionAfter(size_t from);
+
+  // One level of a binary expression's left spine.
+  struct SpineLevel {
+    const ast::BinaryExpr* x;
+    int depth;
+    int cut;
+  };
+  // One suffix of a postfix chain (selector, call, index, ...).
+  struct ChainLink {
+    const ast::Expr* x;
+    int depth;      // for the suffix
+    bool isMethod;  // a selector that is the function of a call
+  };
+  std::vector<SpineLevel> spineStore_;
+  std::vector<ChainLink> chainStore_;
 
   const token::File* tf_;
   bool raw_;
