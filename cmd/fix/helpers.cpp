@@ -32,7 +32,7 @@ bool rewriteImport(ast::File* file, std::string_view oldPath, std::string_view n
     if (s->EndPos == token::NoPos) {
       s->EndPos = s->Path->ValuePos + static_cast<token::Pos>(s->Path->Value.size());
     }
-    s->Path->Value = literal::Quote(newPath);
+    s->Path->Value = file->Copy(literal::Quote(newPath));
     rewrote = true;
   }
   return rewrote;
@@ -50,10 +50,11 @@ std::string_view lastElement(const std::string& path) {
   return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
 }
 
+// new_ is a copy kept by the file.
 void renameDecl(ast::Ident* id, std::string_view old, std::string_view new_, bool& matched) {
   if (id == nullptr || id->Name != old) return;
-  id->Name = std::string(new_);
-  if (id->Obj != nullptr) id->Obj->Name = std::string(new_);
+  id->Name = new_;
+  if (id->Obj != nullptr) id->Obj->Name = new_;
   matched = true;
 }
 
@@ -61,15 +62,16 @@ void renameDecl(ast::Ident* id, std::string_view old, std::string_view new_, boo
 
 bool renameTop(ast::File* file, std::string_view old, std::string_view new_) {
   bool matched = false;
+  new_ = file->Copy(new_);
 
   for (ast::ImportSpec* s : file->Imports) {
     if (s->Name != nullptr) {
       if (s->Name->Name == old) {
-        s->Name->Name = std::string(new_);
+        s->Name->Name = new_;
         matched = true;
       }
     } else if (lastElement(importPath(s)) == old) {
-      s->Name = ast::NewIdent(file, std::string(new_));
+      s->Name = ast::NewIdent(file, new_);
       matched = true;
     }
   }
@@ -92,7 +94,7 @@ bool renameTop(ast::File* file, std::string_view old, std::string_view new_) {
     auto* id = ast::As<ast::Ident>(nodeOf(x));
     if (id == nullptr) return;
     if (id->Obj == nullptr && id->Name == old) {
-      id->Name = std::string(new_);
+      id->Name = new_;
       matched = true;
     }
     if (id->Obj != nullptr && id->Name == old && id->Obj->Name == new_) {

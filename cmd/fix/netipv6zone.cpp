@@ -26,7 +26,7 @@ ast::KeyValueExpr* keyed(ast::File* file, const char* key, ast::Expr* value) {
   return kv;
 }
 
-bool isAddrRecord(const std::string& name) { return name == "IPAddr" || name == "UDPAddr" || name == "TCPAddr"; }
+bool isAddrRecord(std::string_view name) { return name == "IPAddr" || name == "UDPAddr" || name == "TCPAddr"; }
 
 }  // namespace
 

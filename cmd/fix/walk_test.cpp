@@ -17,7 +17,7 @@ std::string describe(const item& x) {
   struct {
     std::string operator()(std::monostate) const { return "nil"; }
     std::string operator()(ast::Node* n) const {
-      if (auto* id = ast::As<ast::Ident>(n)) return id->Name;
+      if (auto* id = ast::As<ast::Ident>(n)) return std::string(id->Name);
       return std::string(ast::KindName(n->kind));
     }
     std::string operator()(ast::Expr**) const { return "&Expr"; }

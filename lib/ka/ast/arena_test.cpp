@@ -57,7 +57,7 @@ TEST(Arena, ClearAllowsReuse) {
 TEST(Arena, NodesOfAFileDieWithIt) {
   auto f = std::make_unique<File>();
   Ident* id = NewIdent(f.get(), "a_name_far_longer_than_any_small_string_buffer");
-  id->Name += " and longer still";
+  id->Name = f->Copy(std::string(id->Name) + " and longer still");
   BlockStmt* b = f->New<BlockStmt>();
   for (int i = 0; i < 100; i++) b->List.push_back(f->New<EmptyStmt>());
   EXPECT_EQ(b->List.size(), 100u);

@@ -257,7 +257,7 @@ std::string_view ObjKindName(ObjKind k) {
 }
 
 Object* Scope::Lookup(std::string_view name) const {
-  auto it = Objects.find(std::string(name));
+  auto it = Objects.find(name);
   return it != Objects.end() ? it->second : nullptr;
 }
 
@@ -268,16 +268,16 @@ Object* Scope::Insert(Object* obj) {
 
 // Helpers.
 
-Ident* NewIdent(File* f, std::string name) {
+Ident* NewIdent(File* f, std::string_view name) {
   Ident* id = f->New<Ident>();
-  id->Name = std::move(name);
+  id->Name = f->Copy(name);
   return id;
 }
 
-BasicLit* NewBasicLit(File* f, token::Token kind, std::string value) {
+BasicLit* NewBasicLit(File* f, token::Token kind, std::string_view value) {
   BasicLit* lit = f->New<BasicLit>();
   lit->Kind = kind;
-  lit->Value = std::move(value);
+  lit->Value = f->Copy(value);
   return lit;
 }
 

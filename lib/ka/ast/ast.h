@@ -73,10 +73,11 @@ const T* As(const Node* n) {
 // Comments (auxiliary records, not nodes)
 
 // Comment is one `//` or `/* */` comment; Text has its markers, no final
-// newline and no carriage returns.
+// newline and no carriage returns. Like every text of the tree it views
+// the File's source or arena (see File::Copy).
 struct Comment {
   token::Pos Slash = token::NoPos;
-  std::string Text;
+  std::string_view Text;
 
   token::Pos Pos() const { return Slash; }
   token::Pos End() const { return Slash + static_cast<token::Pos>(Text.size()); }
@@ -108,7 +109,7 @@ std::string_view ObjKindName(ObjKind k);
 // identifier resolved to it share the object.
 struct Object {
   ObjKind Kind = ObjKind::Bad;
-  std::string Name;
+  std::string_view Name;
   Node* Decl = nullptr;  // Field, ValueSpec, TypeSpec, FuncDecl, LabeledStmt or AssignStmt
   int Data = 0;          // for constants: the value of iota (index in the group)
   void* Type = nullptr;  // unused
@@ -117,7 +118,7 @@ struct Object {
 // Scope maps names to objects. Only the file scope is kept in the tree.
 struct Scope {
   Scope* Outer = nullptr;
-  std::unordered_map<std::string, Object*> Objects;
+  std::unordered_map<std::string_view, Object*> Objects;
 
   // Lookup finds name in this scope only.
   Object* Lookup(std::string_view name) const;
@@ -142,7 +143,7 @@ struct Ident : Expr {
   static constexpr ast::Kind kKind = ast::Kind::Ident;
   Ident() : ast::Expr(kKind) {}
   token::Pos NamePos = token::NoPos;
-  std::string Name;
+  std::string_view Name;
   Object* Obj = nullptr;  // the in-file declaration, or null
 
   token::Pos Pos() const { return NamePos; }
@@ -167,7 +168,7 @@ struct BasicLit : Expr {
   BasicLit() : ast::Expr(kKind) {}
   token::Pos ValuePos = token::NoPos;
   token::Token Kind = token::ILLEGAL;  // INT, FLOAT, IMAG, CHAR or STRING
-  std::string Value;                   // source text, quotes included
+  std::string_view Value;              // source text, quotes included
 
   token::Pos Pos() const { return ValuePos; }
   token::Pos End() const { return ValuePos + static_cast<token::Pos>(Value.size()); }
@@ -787,17 +788,30 @@ struct File : Node {
   }
   ast::Arena& Arena() { return arena_; }
 
+  // Copy keeps a copy of s as long as the file lives: a text a fix puts
+  // into the tree (a name, a literal) must be copied, never viewed in a
+  // string that dies before the file.
+  std::string_view Copy(std::string_view s) { return arena_.Copy(s); }
+
+  // Source is the text the file was parsed from; the names, literals and
+  // comments of the tree view it. It is followed by a NUL byte.
+  std::string_view Source() const { return source_; }
+  // SetSource makes the file own src (the parser calls it before parsing).
+  void SetSource(std::string src) { source_ = std::move(src); }
+
  private:
   ast::Arena arena_;
+  std::string source_;
 };
 
 // ---------------------------------------------------------------------------
 // Helpers
 
-// NewIdent makes an identifier without position and object.
-Ident* NewIdent(File* f, std::string name);
-// NewBasicLit makes a literal without position.
-BasicLit* NewBasicLit(File* f, token::Token kind, std::string value);
+// NewIdent makes an identifier without position and object; the name is
+// copied into f.
+Ident* NewIdent(File* f, std::string_view name);
+// NewBasicLit makes a literal without position; the value is copied into f.
+BasicLit* NewBasicLit(File* f, token::Token kind, std::string_view value);
 
 // Unparen strips any number of parentheses around e.
 Expr* Unparen(Expr* e);

@@ -90,8 +90,8 @@ TEST(Children, VisitOfAFileWithEveryKind) {
   std::vector<std::string> leaves;
   for (Node* n : nodes) {
     kinds.insert(n->kind);
-    if (auto* id = As<Ident>(n)) leaves.push_back(id->Name);
-    if (auto* lit = As<BasicLit>(n)) leaves.push_back(lit->Value);
+    if (auto* id = As<Ident>(n)) leaves.emplace_back(id->Name);
+    if (auto* lit = As<BasicLit>(n)) leaves.emplace_back(lit->Value);
   }
   EXPECT_EQ(leaves, leafTokens(src));
   for (size_t i = 0; i < kNumKinds; i++) {

@@ -41,7 +41,7 @@ struct Sorter {
     auto r = literal::Unquote(s->Path->Value);
     return r.err ? std::string() : r.value;
   }
-  static std::string name(const ast::ImportSpec* s) { return s->Name != nullptr ? s->Name->Name : std::string(); }
+  static std::string name(const ast::ImportSpec* s) { return s->Name != nullptr ? std::string(s->Name->Name) : std::string(); }
   static std::string comment(const ast::ImportSpec* s) {
     return s->Comment != nullptr ? s->Comment->Text() : std::string();
   }

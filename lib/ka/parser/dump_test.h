@@ -26,7 +26,7 @@ class Dumper {
   }
 
   std::string dump(const ast::Ident* x) {
-    return x->Name;
+    return std::string(x->Name);
   }
 
   std::string dump(const ast::Ellipsis* x) {
@@ -34,7 +34,7 @@ class Dumper {
   }
 
   std::string dump(const ast::BasicLit* x) {
-    return x->Value;
+    return std::string(x->Value);
   }
 
   std::string dump(const ast::FuncLit* x) {

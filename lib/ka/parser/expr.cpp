@@ -137,7 +137,7 @@ ast::Expr* Parser::parseOperand(bool lhs) {
       ast::BasicLit* x = make<ast::BasicLit>();
       x->ValuePos = pos_;
       x->Kind = tok_;
-      x->Value.assign(lit_.data(), lit_.size());
+      x->Value = text();
       next();
       return x;
     }

@@ -11,7 +11,7 @@
 namespace parser {
 
 Parser::Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::string_view src, unsigned mode)
-    : fset_(fset), file_(file), tree_(tree), mode_(mode) {
+    : fset_(fset), file_(file), tree_(tree), mode_(mode), src_(src) {
   unresolvedMark_.Name = "<unresolved>";
   tree_->Scope = make<ast::Scope>();
   unsigned smode = (mode & ParseComments) != 0 ? unsigned{scanner::ScanComments} : 0u;
@@ -56,7 +56,7 @@ ast::Comment* Parser::consumeComment(int* endline) {
   }
   ast::Comment* c = make<ast::Comment>();
   c->Slash = pos_;
-  c->Text.assign(lit_.data(), lit_.size());
+  c->Text = text();
   next0();
   return c;
 }
@@ -296,8 +296,8 @@ ast::Spec* Parser::parseImportSpec(ast::CommentGroup* doc) {
   path->ValuePos = pos_;
   path->Kind = token::STRING;
   if (tok_ == token::STRING) {
-    path->Value.assign(lit_.data(), lit_.size());
-    if (!validImportPath(lit_)) error(pos_, "invalid import path: " + path->Value);
+    path->Value = text();
+    if (!validImportPath(lit_)) error(pos_, "invalid import path: " + std::string(path->Value));
     next();
   } else {
     expect(token::STRING);
@@ -494,11 +494,17 @@ token::File* addFile(token::FileSet& fset, const std::string& filename, std::str
 }  // namespace
 
 FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::string_view src, unsigned mode) {
+  return ParseFile(fset, filename, std::string(src), mode);
+}
+
+FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::string&& src, unsigned mode) {
   FileResult r;
   token::File* file = addFile(fset, filename, src, &r.err);
   if (file == nullptr) return r;
   r.file = std::make_unique<ast::File>();
-  Parser p(fset, file, r.file.get(), src, mode);
+  // The tree views its source, so the file keeps it.
+  r.file->SetSource(std::move(src));
+  Parser p(fset, file, r.file.get(), r.file->Source(), mode);
   try {
     p.parseFile();
   } catch (const bailout&) {
@@ -515,7 +521,8 @@ ExprResult ParseExprFrom(token::FileSet& fset, const std::string& filename, std:
   token::File* file = addFile(fset, filename, src, &r.err);
   if (file == nullptr) return r;
   r.owner = std::make_unique<ast::File>();
-  Parser p(fset, file, r.owner.get(), src, mode);
+  r.owner->SetSource(std::string(src));
+  Parser p(fset, file, r.owner.get(), r.owner->Source(), mode);
   try {
     r.expr = p.parseExprOnly();
   } catch (const bailout&) {

@@ -29,7 +29,13 @@ struct FileResult {
 // ParseFile parses src as the file filename, which it adds to fset. A
 // syntax error comes back as an error whose Detail is the sorted
 // scanner::ErrorList (err.as<scanner::ErrorList>()), beside the partial tree.
+// The tree views its source text, so the File keeps a copy of src; the
+// overload taking a string moves it in instead.
 FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::string_view src, unsigned mode);
+FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::string&& src, unsigned mode);
+inline FileResult ParseFile(token::FileSet& fset, const std::string& filename, const char* src, unsigned mode) {
+  return ParseFile(fset, filename, std::string_view(src), mode);
+}
 
 struct ExprResult {
   std::unique_ptr<ast::File> owner;  // owns the expression's nodes (its other fields are empty)

@@ -260,6 +260,14 @@ class Parser {
   void tryResolveIdent(ast::Ident* id, bool collectUnresolved);
   void resolve(ast::Expr* x) { tryResolve(x, true); }
 
+  // text is the current token's text as the tree keeps it: a view of the
+  // source, or a copy in the arena when the scanner had to rewrite it
+  // (carriage returns dropped) into a buffer of its own.
+  std::string_view text() {
+    if (lit_.data() >= src_.data() && lit_.data() + lit_.size() <= src_.data() + src_.size()) return lit_;
+    return tree_->Copy(lit_);
+  }
+
   template <typename T>
   T* make() {
     return tree_->New<T>();
@@ -285,6 +293,7 @@ class Parser {
   token::File* file_;
   ast::File* tree_;
   unsigned mode_;
+  std::string_view src_;
   scanner::Scanner scanner_;
   scanner::ErrorList errors_;
   bool tooManyErrors_ = false;

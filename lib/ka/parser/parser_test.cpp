@@ -266,7 +266,7 @@ TEST(Parser, FileScopeAndUnresolved) {
   ASSERT_FALSE(p->r.err) << errorsOf(p->r);
   const ast::File& f = *p->r.file;
   std::string names;
-  for (ast::Ident* id : f.Unresolved) names += id->Name + " ";
+  for (ast::Ident* id : f.Unresolved) (names += id->Name) += " ";
   EXPECT_EQ(names, "string string strings string ");
   ASSERT_NE(f.Scope, nullptr);
   EXPECT_EQ(f.Scope->Objects.size(), 2u);  // T and suffix; "_" is never entered
@@ -516,7 +516,7 @@ TEST(Parser, Comments) {
   auto text = [](const ast::CommentGroup* g) {
     if (g == nullptr) return std::string("<none>");
     std::string s;
-    for (const ast::Comment* c : g->List) s += c->Text + "|";
+    for (const ast::Comment* c : g->List) (s += c->Text) += "|";
     return s;
   };
   EXPECT_EQ(text(f.Doc), "// Package doc.|");

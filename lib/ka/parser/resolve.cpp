@@ -58,7 +58,7 @@ void Parser::closeLabelScope() {
 ast::Object* Parser::newObject(ast::ObjKind kind, std::string_view name, ast::Node* decl, int data) {
   ast::Object* obj = make<ast::Object>();
   obj->Kind = kind;
-  obj->Name.assign(name.data(), name.size());
+  obj->Name = name;
   obj->Decl = decl;
   obj->Data = data;
   return obj;

@@ -7,7 +7,7 @@ ast::Ident* Parser::parseIdent() {
   ast::Ident* id = make<ast::Ident>();
   id->NamePos = pos_;
   if (tok_ == token::IDENT) {
-    id->Name.assign(lit_.data(), lit_.size());
+    id->Name = text();
     next();
   } else {
     id->Name = "_";
@@ -130,7 +130,7 @@ ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
     ast::BasicLit* tag = make<ast::BasicLit>();
     tag->ValuePos = pos_;
     tag->Kind = token::STRING;
-    tag->Value.assign(lit_.data(), lit_.size());
+    tag->Value = text();
     f->Tag = tag;
     next();
   }

@@ -85,9 +85,11 @@ int cutoffOf(const BinaryInfo& info, int depth) {
 // The literal text to print: lower-case base prefixes and exponents, and
 // no leading zeros in integer imaginary literals.
 std::string normalizedNumber(const ast::BasicLit* lit) {
-  const std::string& x = lit->Value;
-  if ((lit->Kind != token::INT && lit->Kind != token::FLOAT && lit->Kind != token::IMAG) || x.size() < 2) return x;
-  std::string v = x;
+  std::string_view x = lit->Value;
+  if ((lit->Kind != token::INT && lit->Kind != token::FLOAT && lit->Kind != token::IMAG) || x.size() < 2) {
+    return std::string(x);
+  }
+  std::string v(x);
   std::string_view p = std::string_view(x).substr(0, 2);
   if (p == "0X" || p == "0x") {
     v[1] = 'x';
@@ -115,9 +117,9 @@ std::string normalizedNumber(const ast::BasicLit* lit) {
 // The import path to print: the canonical double-quoted form when the path
 // is a valid one, else the text as written.
 std::string sanitizeImportPath(const ast::BasicLit* lit) {
-  if (lit->Kind != token::STRING) return lit->Value;
+  if (lit->Kind != token::STRING) return std::string(lit->Value);
   auto r = literal::Unquote(lit->Value);
-  if (r.err || r.value.empty()) return lit->Value;
+  if (r.err || r.value.empty()) return std::string(lit->Value);
   std::string_view s = r.value;
   static constexpr std::string_view illegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
   for (size_t i = 0; i < s.size();) {
@@ -125,7 +127,7 @@ std::string sanitizeImportPath(const ast::BasicLit* lit) {
     char32_t c = token::DecodeRune(s.substr(i), &size);
     if (c == token::RuneError || !token::IsGraphic(c) || token::IsSpace(c) ||
         (c < 0x80 && illegal.find(static_cast<char>(c)) != std::string_view::npos)) {
-      return lit->Value;
+      return std::string(lit->Value);
     }
     i += static_cast<size_t>(size);
   }
@@ -1362,7 +1364,7 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
     return len <= maxSize ? len : maxSize + 1;
   }
   if (const auto* bl = as<ast::BasicLit>(n)) {
-    const std::string& v = bl->Value;
+    std::string_view v = bl->Value;
     if (v.size() > static_cast<size_t>(maxSize)) return maxSize + 1;
     for (char c : v) {
       if (static_cast<unsigned char>(c) < ' ') return maxSize + 1;

@@ -187,7 +187,7 @@ bool validDirective(std::string_view text) {
 // its carriage returns are gone ("//\rline x:y") was no directive in the
 // source; in column 1 it would be one, and the output would not parse.
 bool keptDirective(const ast::Comment* c, SrcPos pos) {
-  const std::string& text = c->Text;
+  std::string_view text = c->Text;
   return text.compare(0, 7, "//line ") == 0 && trimRight(text).size() > 6 && (!pos.valid() || pos.column == 1) &&
          validDirective(trimRight(text));
 }
@@ -492,7 +492,7 @@ bool Printer::commentsHaveNewline(const ast::CommentGroup* g) {
   for (size_t i = 0; i < g->List.size(); i++) {
     const ast::Comment* c = g->List[i];
     if (i > 0 && lineFor(c->Pos()) != line) return true;
-    const std::string& t = c->Text;
+    std::string_view t = c->Text;
     if (t.size() >= 2 && (t[1] == '/' || t.find('\n') != std::string::npos)) return true;
   }
   return false;
@@ -529,7 +529,7 @@ void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewlin
     nextComment();
   }
   if (last == nullptr) return;
-  const std::string& text = last->Text;
+  std::string_view text = last->Text;
   bool needsLinebreak = false;
   // (After a token that ends a statement no kept line break follows the
   // comments either: the token goes on their line.)
@@ -679,7 +679,7 @@ void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next,
 }
 
 void Printer::writeComment(const ast::Comment* c) {
-  const std::string& text = c->Text;
+  std::string_view text = c->Text;
   SrcPos pos = posFor(c->Pos());
   int savedIndent = indent_;
   // A line directive must stay in column 1; a comment that only looks like
