@@ -76,10 +76,10 @@ inline constexpr std::string_view extLibHost = "ka.dev";
 // Walker
 
 // A list of nodes, as the walker hands it out (the list itself; a pointer
-// to the vector is a slot holding the list).
+// to the list is a slot holding it).
 template <typename T>
 struct List {
-  std::vector<T*>* v;
+  ast::List<T*>* v;
 };
 
 // item is what the walker hands to its callbacks: nothing, a node, a slot
@@ -94,8 +94,8 @@ using item = std::variant<std::monostate, ast::Node*,
                           // lists
                           List<ast::Decl>, List<ast::Expr>, List<ast::Ident>, List<ast::Spec>, List<ast::Stmt>,
                           // slots holding lists
-                          std::vector<ast::Decl*>*, std::vector<ast::Expr*>*, std::vector<ast::Ident*>*,
-                          std::vector<ast::Spec*>*, std::vector<ast::Stmt*>*>;
+                          ast::List<ast::Decl*>*, ast::List<ast::Expr*>*, ast::List<ast::Ident*>*,
+                          ast::List<ast::Spec*>*, ast::List<ast::Stmt*>*>;
 
 using visitor = std::function<void(const item&)>;
 

@@ -155,7 +155,7 @@ item held(T** s) {
 // Every element of a list is walked through its slot, up to the length the
 // list had when its walk began (and never past its current end).
 template <typename T>
-void walkList(const walker& w, std::vector<T*>* v) {
+void walkList(const walker& w, ast::List<T*>* v) {
   size_t n = v->size();
   for (size_t i = 0; i < n && i < v->size(); i++) {
     T** elem = &(*v)[i];

@@ -35,11 +35,11 @@ std::string describe(const item& x) {
     std::string operator()(List<ast::Ident>) const { return "[]Ident"; }
     std::string operator()(List<ast::Spec>) const { return "[]Spec"; }
     std::string operator()(List<ast::Stmt>) const { return "[]Stmt"; }
-    std::string operator()(std::vector<ast::Decl*>*) const { return "&[]Decl"; }
-    std::string operator()(std::vector<ast::Expr*>*) const { return "&[]Expr"; }
-    std::string operator()(std::vector<ast::Ident*>*) const { return "&[]Ident"; }
-    std::string operator()(std::vector<ast::Spec*>*) const { return "&[]Spec"; }
-    std::string operator()(std::vector<ast::Stmt*>*) const { return "&[]Stmt"; }
+    std::string operator()(ast::List<ast::Decl*>*) const { return "&[]Decl"; }
+    std::string operator()(ast::List<ast::Expr*>*) const { return "&[]Expr"; }
+    std::string operator()(ast::List<ast::Ident*>*) const { return "&[]Ident"; }
+    std::string operator()(ast::List<ast::Spec*>*) const { return "&[]Spec"; }
+    std::string operator()(ast::List<ast::Stmt*>*) const { return "&[]Stmt"; }
   } d;
   return std::visit(d, x);
 }
@@ -59,7 +59,7 @@ struct Tree {
   ast::Ident* id(const char* name) { return ast::NewIdent(&file, name); }
   ast::BlockStmt* block(std::vector<ast::Stmt*> list = {}) {
     auto* b = file.New<ast::BlockStmt>();
-    b->List = std::move(list);
+    b->List.assign(list.begin(), list.end());
     return b;
   }
   ast::ExprStmt* stmt(ast::Expr* x) {

@@ -36,7 +36,12 @@ class Arena {
   T* New(Args&&... args) {
     if constexpr (std::is_trivially_destructible_v<T>) {
       void* p = Allocate(sizeof(T), alignof(T));
-      return ::new (p) T(std::forward<Args>(args)...);
+      // Nodes with lists take the arena their lists grow in.
+      if constexpr (std::is_constructible_v<T, Arena*, Args...>) {
+        return ::new (p) T(this, std::forward<Args>(args)...);
+      } else {
+        return ::new (p) T(std::forward<Args>(args)...);
+      }
     } else {
       Pool& pool = poolFor<T>();
       Slab* s = pool.slab;

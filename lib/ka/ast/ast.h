@@ -6,7 +6,9 @@
 // the classes Expr (types included), Stmt, Spec and Decl; Field, FieldList
 // and File are nodes of no class. Child pointers are raw pointers (a
 // walker can hand out `Expr**` slots to replace a child in place), lists
-// are std::vectors, and an absent child is nullptr.
+// are ast::Lists in the tree's arena, and an absent child is nullptr.
+// Nodes are trivially destructible: the arena frees their memory without
+// running anything.
 //
 // Memory: every node, comment, comment group, object and scope of a tree
 // lives in the arena of its File and dies with the File. Make new nodes
@@ -22,11 +24,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "lib/ka/ast/arena.h"
 #include "lib/ka/ast/kinds.h"
+#include "lib/ka/ast/list.h"
 #include "lib/ka/token/token.h"
 
 namespace ast {
@@ -86,7 +90,8 @@ struct Comment {
 // CommentGroup is a run of comments with no token and no blank line
 // between them.
 struct CommentGroup {
-  std::vector<Comment*> List;  // never empty
+  explicit CommentGroup(ast::Arena* a) : List(a) {}
+  ast::List<Comment*> List;  // never empty
 
   token::Pos Pos() const { return List.front()->Pos(); }
   token::Pos End() const { return List.back()->End(); }
@@ -191,10 +196,10 @@ struct FuncLit : Expr {
 
 struct CompositeLit : Expr {
   static constexpr ast::Kind kKind = ast::Kind::CompositeLit;
-  CompositeLit() : ast::Expr(kKind) {}
+  explicit CompositeLit(ast::Arena* a) : ast::Expr(kKind), Elts(a) {}
   Expr* Type = nullptr;  // null when elided
   token::Pos Lbrace = token::NoPos;
-  std::vector<Expr*> Elts;
+  ast::List<Expr*> Elts;
   token::Pos Rbrace = token::NoPos;
   bool Incomplete = false;
 
@@ -265,10 +270,10 @@ struct TypeAssertExpr : Expr {
 
 struct CallExpr : Expr {
   static constexpr ast::Kind kKind = ast::Kind::CallExpr;
-  CallExpr() : ast::Expr(kKind) {}
+  explicit CallExpr(ast::Arena* a) : ast::Expr(kKind), Args(a) {}
   Expr* Fun = nullptr;
   token::Pos Lparen = token::NoPos;
-  std::vector<Expr*> Args;
+  ast::List<Expr*> Args;
   token::Pos Ellipsis = token::NoPos;  // position of a final "...", or NoPos
   token::Pos Rparen = token::NoPos;
 
@@ -405,9 +410,9 @@ struct ChanType : Expr {
 // parameter or result, an interface method or an embedded type.
 struct Field : Node {
   static constexpr ast::Kind kKind = ast::Kind::Field;
-  Field() : ast::Node(kKind) {}
+  explicit Field(ast::Arena* a) : ast::Node(kKind), Names(a) {}
   CommentGroup* Doc = nullptr;
-  std::vector<Ident*> Names;  // empty for anonymous fields
+  ast::List<Ident*> Names;  // empty for anonymous fields
   Expr* Type = nullptr;
   BasicLit* Tag = nullptr;
   CommentGroup* Comment = nullptr;
@@ -418,9 +423,9 @@ struct Field : Node {
 
 struct FieldList : Node {
   static constexpr ast::Kind kKind = ast::Kind::FieldList;
-  FieldList() : ast::Node(kKind) {}
+  explicit FieldList(ast::Arena* a) : ast::Node(kKind), List(a) {}
   token::Pos Opening = token::NoPos;  // "(" or "{", or NoPos
-  std::vector<Field*> List;
+  ast::List<Field*> List;
   token::Pos Closing = token::NoPos;
 
   token::Pos Pos() const;
@@ -506,11 +511,11 @@ struct IncDecStmt : Stmt {
 
 struct AssignStmt : Stmt {
   static constexpr ast::Kind kKind = ast::Kind::AssignStmt;
-  AssignStmt() : ast::Stmt(kKind) {}
-  std::vector<Expr*> Lhs;
+  explicit AssignStmt(ast::Arena* a) : ast::Stmt(kKind), Lhs(a), Rhs(a) {}
+  ast::List<Expr*> Lhs;
   token::Pos TokPos = token::NoPos;
   token::Token Tok = token::ASSIGN;  // ASSIGN, DEFINE or an op-assign token
-  std::vector<Expr*> Rhs;
+  ast::List<Expr*> Rhs;
 
   token::Pos Pos() const;
   token::Pos End() const;
@@ -539,9 +544,9 @@ struct DeferStmt : Stmt {
 
 struct ReturnStmt : Stmt {
   static constexpr ast::Kind kKind = ast::Kind::ReturnStmt;
-  ReturnStmt() : ast::Stmt(kKind) {}
+  explicit ReturnStmt(ast::Arena* a) : ast::Stmt(kKind), Results(a) {}
   token::Pos Return = token::NoPos;
-  std::vector<Expr*> Results;
+  ast::List<Expr*> Results;
 
   token::Pos Pos() const { return Return; }
   token::Pos End() const;
@@ -561,9 +566,9 @@ struct BranchStmt : Stmt {
 
 struct BlockStmt : Stmt {
   static constexpr ast::Kind kKind = ast::Kind::BlockStmt;
-  BlockStmt() : ast::Stmt(kKind) {}
+  explicit BlockStmt(ast::Arena* a) : ast::Stmt(kKind), List(a) {}
   token::Pos Lbrace = token::NoPos;
-  std::vector<ast::Stmt*> List;
+  ast::List<ast::Stmt*> List;
   token::Pos Rbrace = token::NoPos;
 
   token::Pos Pos() const { return Lbrace; }
@@ -587,11 +592,11 @@ struct IfStmt : Stmt {
 // the default clause.
 struct CaseClause : Stmt {
   static constexpr ast::Kind kKind = ast::Kind::CaseClause;
-  CaseClause() : ast::Stmt(kKind) {}
+  explicit CaseClause(ast::Arena* a) : ast::Stmt(kKind), List(a), Body(a) {}
   token::Pos Case = token::NoPos;  // "case" or "default"
-  std::vector<Expr*> List;
+  ast::List<Expr*> List;
   token::Pos Colon = token::NoPos;
-  std::vector<ast::Stmt*> Body;
+  ast::List<ast::Stmt*> Body;
 
   token::Pos Pos() const { return Case; }
   token::Pos End() const;
@@ -624,11 +629,11 @@ struct TypeSwitchStmt : Stmt {
 // CommClause is one clause of a select; Comm is null for default.
 struct CommClause : Stmt {
   static constexpr ast::Kind kKind = ast::Kind::CommClause;
-  CommClause() : ast::Stmt(kKind) {}
+  explicit CommClause(ast::Arena* a) : ast::Stmt(kKind), Body(a) {}
   token::Pos Case = token::NoPos;
   ast::Stmt* Comm = nullptr;  // SendStmt, AssignStmt, ExprStmt or null
   token::Pos Colon = token::NoPos;
-  std::vector<ast::Stmt*> Body;
+  ast::List<ast::Stmt*> Body;
 
   token::Pos Pos() const { return Case; }
   token::Pos End() const;
@@ -691,11 +696,11 @@ struct ImportSpec : Spec {
 // ValueSpec is one constant or variable spec.
 struct ValueSpec : Spec {
   static constexpr ast::Kind kKind = ast::Kind::ValueSpec;
-  ValueSpec() : ast::Spec(kKind) {}
+  explicit ValueSpec(ast::Arena* a) : ast::Spec(kKind), Names(a), Values(a) {}
   CommentGroup* Doc = nullptr;
-  std::vector<ast::Ident*> Names;
+  ast::List<ast::Ident*> Names;
   Expr* Type = nullptr;
-  std::vector<Expr*> Values;
+  ast::List<Expr*> Values;
   CommentGroup* Comment = nullptr;
 
   token::Pos Pos() const;
@@ -731,12 +736,12 @@ struct BadDecl : Decl {
 // when the declaration is not parenthesised.
 struct GenDecl : Decl {
   static constexpr ast::Kind kKind = ast::Kind::GenDecl;
-  GenDecl() : ast::Decl(kKind) {}
+  explicit GenDecl(ast::Arena* a) : ast::Decl(kKind), Specs(a) {}
   CommentGroup* Doc = nullptr;
   token::Pos TokPos = token::NoPos;
   token::Token Tok = token::ILLEGAL;  // IMPORT, CONST, TYPE or VAR
   token::Pos Lparen = token::NoPos;
-  std::vector<Spec*> Specs;
+  ast::List<Spec*> Specs;
   token::Pos Rparen = token::NoPos;
 
   token::Pos Pos() const { return TokPos; }
@@ -765,18 +770,22 @@ struct FuncDecl : Decl {
 // this header).
 struct File : Node {
   static constexpr ast::Kind kKind = ast::Kind::File;
-  File() : ast::Node(kKind) {}
+  File() : ast::Node(kKind), Decls(&arena_), Imports(&arena_), Unresolved(&arena_), Comments(&arena_) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
+ private:
+  ast::Arena arena_;  // first: the lists below allocate from it
+
+ public:
   CommentGroup* Doc = nullptr;
   token::Pos Package = token::NoPos;  // position of "package"
   ast::Ident* Name = nullptr;
-  std::vector<Decl*> Decls;
-  ast::Scope* Scope = nullptr;              // the file scope
-  std::vector<ImportSpec*> Imports;         // in source order
-  std::vector<ast::Ident*> Unresolved;      // identifiers left without object
-  std::vector<CommentGroup*> Comments;      // all groups, in source order
+  ast::List<Decl*> Decls;
+  ast::Scope* Scope = nullptr;         // the file scope
+  ast::List<ImportSpec*> Imports;      // in source order
+  ast::List<ast::Ident*> Unresolved;   // identifiers left without object
+  ast::List<CommentGroup*> Comments;   // all groups, in source order
 
   token::Pos Pos() const { return Package; }
   token::Pos End() const;
@@ -800,7 +809,6 @@ struct File : Node {
   void SetSource(std::string src) { source_ = std::move(src); }
 
  private:
-  ast::Arena arena_;
   std::string source_;
 };
 
@@ -815,5 +823,16 @@ BasicLit* NewBasicLit(File* f, token::Token kind, std::string_view value);
 
 // Unparen strips any number of parentheses around e.
 Expr* Unparen(Expr* e);
+
+// The arena frees a tree without running destructors; a node that needed
+// one would leak.
+static_assert(std::is_trivially_destructible_v<Ident> && std::is_trivially_destructible_v<BasicLit> &&
+              std::is_trivially_destructible_v<Comment> && std::is_trivially_destructible_v<CommentGroup> &&
+              std::is_trivially_destructible_v<Object> && std::is_trivially_destructible_v<CallExpr> &&
+              std::is_trivially_destructible_v<CompositeLit> && std::is_trivially_destructible_v<Field> &&
+              std::is_trivially_destructible_v<FieldList> && std::is_trivially_destructible_v<AssignStmt> &&
+              std::is_trivially_destructible_v<ReturnStmt> && std::is_trivially_destructible_v<BlockStmt> &&
+              std::is_trivially_destructible_v<CaseClause> && std::is_trivially_destructible_v<CommClause> &&
+              std::is_trivially_destructible_v<ValueSpec> && std::is_trivially_destructible_v<GenDecl>);
 
 }  // namespace ast

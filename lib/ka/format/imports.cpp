@@ -144,7 +144,7 @@ struct Sorter {
       out.insert(out.end(), group.begin(), group.end());
       i = j;
     }
-    d->Specs = std::move(out);
+    d->Specs.assign(out.begin(), out.end());
 
     // When duplicates went, blank lines before the ")" go too; lines that
     // hold comments stay.

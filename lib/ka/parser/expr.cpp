@@ -59,13 +59,13 @@ void Parser::parseExprListOnStack(bool lhs) {
   }
 }
 
-std::vector<ast::Expr*> Parser::parseExprList(bool lhs) {
+ast::List<ast::Expr*> Parser::parseExprList(bool lhs) {
   size_t m = mark();
   parseExprListOnStack(lhs);
   return collect<ast::Expr>(m);
 }
 
-std::vector<ast::Expr*> Parser::parseLhsList() {
+ast::List<ast::Expr*> Parser::parseLhsList() {
   size_t m = mark();
   parseLhsListOnStack();
   return collect<ast::Expr>(m);
@@ -89,7 +89,7 @@ void Parser::parseLhsListOnStack() {
   }
 }
 
-std::vector<ast::Expr*> Parser::parseRhsList() { return parseExprList(false); }
+ast::List<ast::Expr*> Parser::parseRhsList() { return parseExprList(false); }
 
 // parseBody parses a function body in the function's scope (which it
 // closes) and with a label scope of its own.
@@ -279,7 +279,7 @@ ast::Expr* Parser::parseElement() {
   return x;
 }
 
-std::vector<ast::Expr*> Parser::parseElementList() {
+ast::List<ast::Expr*> Parser::parseElementList() {
   size_t m = mark();
   while (tok_ != token::RBRACE && tok_ != token::EOF_) {
     keep(parseElement());

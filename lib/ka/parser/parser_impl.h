@@ -164,7 +164,7 @@ class Parser {
 
   // ---- types (types.cpp)
   ast::Ident* parseIdent();
-  std::vector<ast::Ident*> parseIdentList();
+  ast::List<ast::Ident*> parseIdentList();
   ast::Expr* parseType();
   ast::Expr* parseTypeName();
   ast::Expr* parseArrayType();
@@ -173,10 +173,10 @@ class Parser {
   ast::StarExpr* parsePointerType();
   ast::Expr* tryVarType(bool isParam);
   ast::Expr* parseVarType(bool isParam);
-  std::vector<ast::Ident*> makeIdentList(const std::vector<ast::Expr*>& list);
-  std::vector<ast::Ident*> makeIdentList(ast::Node* const* list, size_t n);
+  ast::List<ast::Ident*> makeIdentList(const std::vector<ast::Expr*>& list);
+  ast::List<ast::Ident*> makeIdentList(ast::Node* const* list, size_t n);
   ast::Ident* identOf(ast::Expr* x);
-  std::vector<ast::Field*> parseParameterList(LocalScope* scope, bool ellipsisOk);
+  ast::List<ast::Field*> parseParameterList(LocalScope* scope, bool ellipsisOk);
   ast::FieldList* parseParameters(LocalScope* scope, bool ellipsisOk);
   ast::FieldList* parseResult(LocalScope* scope);
   void parseSignature(LocalScope* scope, ast::FieldList** params, ast::FieldList** results);
@@ -189,12 +189,12 @@ class Parser {
   ast::Expr* tryType();
 
   // ---- expressions (expr.cpp)
-  std::vector<ast::Expr*> parseExprList(bool lhs);
-  std::vector<ast::Expr*> parseLhsList();
+  ast::List<ast::Expr*> parseExprList(bool lhs);
+  ast::List<ast::Expr*> parseLhsList();
   // The list forms that leave the expressions on the list stack.
   void parseExprListOnStack(bool lhs);
   void parseLhsListOnStack();
-  std::vector<ast::Expr*> parseRhsList();
+  ast::List<ast::Expr*> parseRhsList();
   ast::BlockStmt* parseBody(LocalScope* scope);
   ast::Expr* parseFuncTypeOrLit();
   ast::Expr* parseOperand(bool lhs);
@@ -204,7 +204,7 @@ class Parser {
   ast::CallExpr* parseCallOrConversion(ast::Expr* fun);
   ast::Expr* parseValue(bool keyOk);
   ast::Expr* parseElement();
-  std::vector<ast::Expr*> parseElementList();
+  ast::List<ast::Expr*> parseElementList();
   ast::Expr* parseLiteralValue(ast::Expr* type);
   ast::Expr* checkExpr(ast::Expr* x);
   ast::Expr* checkExprOrType(ast::Expr* x);
@@ -226,7 +226,7 @@ class Parser {
   ast::Expr* makeExpr(ast::Stmt* s, const char* want);
   void parseIfHeader(ast::Stmt** init, ast::Expr** cond);
   ast::IfStmt* parseIfStmt();
-  std::vector<ast::Expr*> parseTypeList();
+  ast::List<ast::Expr*> parseTypeList();
   ast::CaseClause* parseCaseClause(bool typeSwitch);
   bool isTypeSwitchGuard(ast::Stmt* s);
   ast::Stmt* parseSwitchStmt();
@@ -234,7 +234,7 @@ class Parser {
   ast::SelectStmt* parseSelectStmt();
   ast::Stmt* parseForStmt();
   ast::Stmt* parseStmt();
-  std::vector<ast::Stmt*> parseStmtList();
+  ast::List<ast::Stmt*> parseStmtList();
   ast::BlockStmt* parseBlockStmt();
 
   // ---- scopes and name resolution (resolve.cpp)
@@ -248,10 +248,10 @@ class Parser {
   // declare gives each identifier a new object and enters it into scope
   // (null: the file scope) unless the name is "_" or already taken there.
   void declare(ast::Node* decl, int data, LocalScope* scope, bool fileScope, ast::ObjKind kind,
-               const std::vector<ast::Ident*>& idents);
+               const ast::List<ast::Ident*>& idents);
   void declareOne(ast::Node* decl, int data, LocalScope* scope, bool fileScope, ast::ObjKind kind,
                   ast::Ident* ident);
-  void shortVarDecl(ast::AssignStmt* decl, const std::vector<ast::Expr*>& list);
+  void shortVarDecl(ast::AssignStmt* decl, const ast::List<ast::Expr*>& list);
   ast::Object* lookupFile(std::string_view name) const;
   bool insertFile(ast::Object* obj);
   void tryResolve(ast::Expr* x, bool collectUnresolved) {
@@ -274,17 +274,17 @@ class Parser {
   }
 
   // Lists are gathered on one stack shared by all productions (a nested
-  // list is done before its outer one goes on) and then copied into a
-  // vector of the exact size: one allocation per list, no slack.
+  // list is done before its outer one goes on) and then copied into an
+  // array of the exact size in the arena: no slack, nothing to free.
   size_t mark() const { return scratch_.size(); }
   void keep(ast::Node* n) { scratch_.push_back(n); }
   template <typename T>
-  std::vector<T*> collect(size_t from) {
+  ast::List<T*> collect(size_t from) {
     size_t n = scratch_.size() - from;
     ast::Node* const* src = scratch_.data() + from;
-    std::vector<T*> v(n);
-    T** dst = v.data();
-    for (size_t i = 0; i < n; i++) dst[i] = static_cast<T*>(src[i]);
+    ast::List<T*> v(&tree_->Arena());
+    v.reserve(n);
+    for (size_t i = 0; i < n; i++) v.push_back(static_cast<T*>(src[i]));
     scratch_.resize(from);
     return v;
   }

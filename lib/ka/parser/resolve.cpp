@@ -90,14 +90,14 @@ void Parser::declareOne(ast::Node* decl, int data, LocalScope* scope, bool fileS
 }
 
 void Parser::declare(ast::Node* decl, int data, LocalScope* scope, bool fileScope, ast::ObjKind kind,
-                     const std::vector<ast::Ident*>& idents) {
+                     const ast::List<ast::Ident*>& idents) {
   for (ast::Ident* id : idents) declareOne(decl, data, scope, fileScope, kind, id);
 }
 
 // shortVarDecl declares the left side of `a, b := ...`: a name already in
 // the current scope is redeclared (its identifier gets the existing
 // object), the others are new.
-void Parser::shortVarDecl(ast::AssignStmt* decl, const std::vector<ast::Expr*>& list) {
+void Parser::shortVarDecl(ast::AssignStmt* decl, const ast::List<ast::Expr*>& list) {
   for (ast::Expr* x : list) {
     ast::Ident* id = ast::As<ast::Ident>(x);
     if (id == nullptr) {
@@ -144,7 +144,7 @@ void Parser::finish() {
     if (id->Obj == nullptr) unresolved_[kept++] = id;
   }
   unresolved_.resize(kept);
-  tree_->Unresolved = std::move(unresolved_);
+  tree_->Unresolved.assign(unresolved_.begin(), unresolved_.end());
   unresolved_.clear();
   tree_->Scope->Objects.reserve(tree_->Scope->Objects.size() + fileOrder_.size());
   for (ast::Object* obj : fileOrder_) tree_->Scope->Objects.emplace(obj->Name, obj);

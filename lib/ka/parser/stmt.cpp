@@ -291,7 +291,7 @@ ast::IfStmt* Parser::parseIfStmt() {
   return first;
 }
 
-std::vector<ast::Expr*> Parser::parseTypeList() {
+ast::List<ast::Expr*> Parser::parseTypeList() {
   size_t m = mark();
   keep(parseType());
   while (tok_ == token::COMMA) {
@@ -395,7 +395,7 @@ ast::CommClause* Parser::parseCommClause() {
   c->Case = pos_;
   if (tok_ == token::CASE) {
     next();
-    std::vector<ast::Expr*> lhs = parseLhsList();
+    ast::List<ast::Expr*> lhs = parseLhsList();
     if (tok_ == token::ARROW) {
       // a send
       if (lhs.size() > 1) errorExpected(lhs[0]->Pos(), "1 expression");
@@ -409,7 +409,7 @@ ast::CommClause* Parser::parseCommClause() {
       // a receive with assignment
       if (lhs.size() > 2) {
         errorExpected(lhs[0]->Pos(), "1 or 2 expressions");
-        lhs.resize(2);  // go on with the first two
+        lhs.erase(lhs.begin() + 2, lhs.end());  // go on with the first two
       }
       ast::AssignStmt* as = make<ast::AssignStmt>();
       as->TokPos = pos_;
@@ -627,7 +627,7 @@ ast::Stmt* Parser::parseStmt() {
   }
 }
 
-std::vector<ast::Stmt*> Parser::parseStmtList() {
+ast::List<ast::Stmt*> Parser::parseStmtList() {
   size_t m = mark();
   while (tok_ != token::CASE && tok_ != token::DEFAULT && tok_ != token::RBRACE && tok_ != token::EOF_) {
     keep(parseStmt());

@@ -16,7 +16,7 @@ ast::Ident* Parser::parseIdent() {
   return id;
 }
 
-std::vector<ast::Ident*> Parser::parseIdentList() {
+ast::List<ast::Ident*> Parser::parseIdentList() {
   size_t m = mark();
   keep(parseIdent());
   while (tok_ == token::COMMA) {
@@ -85,15 +85,17 @@ ast::Ident* Parser::identOf(ast::Expr* x) {
   return id;
 }
 
-std::vector<ast::Ident*> Parser::makeIdentList(const std::vector<ast::Expr*>& list) {
-  std::vector<ast::Ident*> idents(list.size());
-  for (size_t i = 0; i < list.size(); i++) idents[i] = identOf(list[i]);
+ast::List<ast::Ident*> Parser::makeIdentList(const std::vector<ast::Expr*>& list) {
+  ast::List<ast::Ident*> idents(&tree_->Arena());
+  idents.reserve(list.size());
+  for (ast::Expr* x : list) idents.push_back(identOf(x));
   return idents;
 }
 
-std::vector<ast::Ident*> Parser::makeIdentList(ast::Node* const* list, size_t n) {
-  std::vector<ast::Ident*> idents(n);
-  for (size_t i = 0; i < n; i++) idents[i] = identOf(static_cast<ast::Expr*>(list[i]));
+ast::List<ast::Ident*> Parser::makeIdentList(ast::Node* const* list, size_t n) {
+  ast::List<ast::Ident*> idents(&tree_->Arena());
+  idents.reserve(n);
+  for (size_t i = 0; i < n; i++) idents.push_back(identOf(static_cast<ast::Expr*>(list[i])));
   return idents;
 }
 
@@ -198,7 +200,7 @@ ast::Expr* Parser::parseVarType(bool isParam) {
   return typ;
 }
 
-std::vector<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellipsisOk) {
+ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellipsisOk) {
   // The first entries (names look like type names until a type follows)
   // and then the fields go on the list stack.
   size_t m = mark();

@@ -167,7 +167,7 @@ const ast::Expr* stripParens(const ast::Expr* x) {
   return x;
 }
 
-int identListSize(const std::vector<ast::Ident*>& list, int maxSize) {
+int identListSize(const ast::List<ast::Ident*>& list, int maxSize) {
   int size = 0;
   for (size_t i = 0; i < list.size(); i++) {
     if (i > 0) size += 2;
@@ -177,7 +177,7 @@ int identListSize(const std::vector<ast::Ident*>& list, int maxSize) {
   return size;
 }
 
-std::vector<bool> keepTypeColumn(const std::vector<ast::Spec*>& specs) {
+std::vector<bool> keepTypeColumn(const ast::List<ast::Spec*>& specs) {
   std::vector<bool> m(specs.size(), false);
   auto populate = [&](size_t i, size_t j, bool keep) {
     if (keep) {
@@ -236,12 +236,12 @@ int Printer::linebreak(int line, int min, WS w, bool newSection) {
   return nbreaks;
 }
 
-void Printer::identList(const std::vector<ast::Ident*>& list, bool doIndent) {
+void Printer::identList(const ast::List<ast::Ident*>& list, bool doIndent) {
   exprList(token::NoPos, list, 1, doIndent ? 0 : noIndent, token::NoPos);
 }
 
 template <typename T>
-void Printer::exprList(token::Pos prev0, const std::vector<T*>& list, int depth, int mode, token::Pos next0) {
+void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, int mode, token::Pos next0) {
   if (list.empty() || dead_) return;
   SrcPos prev = posFor(prev0);
   SrcPos next = posFor(next0);
@@ -429,7 +429,7 @@ void Printer::signature(const ast::FieldList* params, const ast::FieldList* resu
   }
 }
 
-bool Printer::isOneLineFieldList(const std::vector<ast::Field*>& list) {
+bool Printer::isOneLineFieldList(const ast::List<ast::Field*>& list) {
   if (list.size() != 1) return false;
   const ast::Field* f = list[0];
   if (f->Tag != nullptr || f->Comment != nullptr || f->Type == nullptr) return false;
@@ -933,7 +933,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
   }
 }
 
-void Printer::stmtList(const std::vector<ast::Stmt*>& list, int nindent, bool nextIsRBrace) {
+void Printer::stmtList(const ast::List<ast::Stmt*>& list, int nindent, bool nextIsRBrace) {
   if (nindent > 0) ws(indent);
   int line = 0;
   size_t i = 0;
@@ -1000,7 +1000,7 @@ void Printer::controlClause(bool isFor, const ast::Stmt* init, const ast::Expr* 
   if (needsBlank) ws(blank);
 }
 
-bool Printer::indentList(const std::vector<ast::Expr*>& list) {
+bool Printer::indentList(const ast::List<ast::Expr*>& list) {
   // Indent a list wholesale when an item starts on a later line than the
   // previous one ends, or when more than one item spans lines.
   if (list.size() < 2) return false;
@@ -1525,7 +1525,7 @@ void Printer::endSectionAfter(size_t from) {
   }
 }
 
-void Printer::declList(const std::vector<ast::Decl*>& list) {
+void Printer::declList(const ast::List<ast::Decl*>& list) {
   Token t = token::ILLEGAL;
   for (const ast::Decl* d : list) {
     Token prev = t;

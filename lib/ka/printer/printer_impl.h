@@ -187,12 +187,12 @@ class Printer {
 
   // --- node layer (nodes.cpp)
   int linebreak(int line, int min, WS w, bool newSection);
-  void identList(const std::vector<ast::Ident*>& list, bool indent);
+  void identList(const ast::List<ast::Ident*>& list, bool indent);
   template <typename T>
-  void exprList(token::Pos prev0, const std::vector<T*>& list, int depth, int mode, token::Pos next0);
+  void exprList(token::Pos prev0, const ast::List<T*>& list, int depth, int mode, token::Pos next0);
   void parameters(const ast::FieldList* fields);
   void signature(const ast::FieldList* params, const ast::FieldList* result);
-  bool isOneLineFieldList(const std::vector<ast::Field*>& list);
+  bool isOneLineFieldList(const ast::List<ast::Field*>& list);
   void fieldList(const ast::FieldList* fields, bool isStruct);
   void binaryExpr(const ast::BinaryExpr* x, int prec1, int depth);
   void expr1(const ast::Expr* e, int prec1, int depth);
@@ -200,10 +200,10 @@ class Printer {
   void expr(const ast::Expr* e) { expr1(e, token::LowestPrec, 1); }
   void postfixChain(const ast::Expr* e, int depth);
   void sliceSuffix(const ast::SliceExpr* x, int depth);
-  void stmtList(const std::vector<ast::Stmt*>& list, int nindent, bool nextIsRBrace);
+  void stmtList(const ast::List<ast::Stmt*>& list, int nindent, bool nextIsRBrace);
   void block(const ast::BlockStmt* b, int nindent);
   void controlClause(bool isFor, const ast::Stmt* init, const ast::Expr* e, const ast::Stmt* post);
-  bool indentList(const std::vector<ast::Expr*>& list);
+  bool indentList(const ast::List<ast::Expr*>& list);
   void stmt(const ast::Stmt* s, bool nextIsRBrace);
   void valueSpec(const ast::ValueSpec* s, bool keepType);
   void spec(const ast::Spec* s, int n, bool doIndent);
@@ -214,7 +214,7 @@ class Printer {
   int distanceFrom(token::Pos startPos, int startOutLine, int startOutCol);
   void funcDecl(const ast::FuncDecl* d);
   void decl(const ast::Decl* d);
-  void declList(const std::vector<ast::Decl*>& list);
+  void declList(const ast::List<ast::Decl*>& list);
   void endSectionAfter(size_t from);
 
   // One level of a binary expression's left spine.
@@ -254,7 +254,7 @@ class Printer {
   int funcLine_ = 0;
   bool madeBlankLine_ = false;  // this round's first comment got a blank line before it  // output line of the last function declaration's "func"
 
-  const std::vector<ast::CommentGroup*>* comments_ = nullptr;
+  const ast::List<ast::CommentGroup*>* comments_ = nullptr;
   struct CommentInfo {
     size_t cindex = 0;
     const ast::CommentGroup* comment = nullptr;
