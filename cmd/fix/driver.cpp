@@ -70,6 +70,8 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
     // name resolution.
     auto printed = print(*cur.fset, *cur.file);
     if (printed.err) return printed.err;
+    // One tree at a time: the old one goes before the new one is built.
+    cur = parsedFile();
     parsedFile again = parse(filename, printed.value);
     // The text is ours, not the user's: where it fails says nothing about
     // the file.
@@ -83,6 +85,7 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
 
   auto newText = print(*cur.fset, *cur.file);
   if (newText.err) return newText.err;
+  cur = parsedFile();  // not needed any more; the check below parses anew
   if (newText.value != checked) {
     if (errors::Error err = srcdriver::CheckPrinted(filename, newText.value); err) return err;
   }

@@ -16,8 +16,9 @@ errors::Result<std::string> ReadInput(const std::string& filename, bool useStdin
 }
 
 errors::Error CheckPrinted(const std::string& filename, std::string_view text) {
+  // Whether the text parses needs neither its comments nor its names.
   token::FileSet fset;
-  parser::FileResult r = parser::ParseFile(fset, filename, text, parser::ParseComments);
+  parser::FileResult r = parser::ParseFile(fset, filename, text, parser::SkipObjectResolution);
   if (!r.err && r.file != nullptr) return errors::Error();
   std::string why = r.err ? r.err.message() : "it does not fit in the position table";
   if (const auto* list = r.err.as<scanner::ErrorList>(); list != nullptr && !list->Empty()) {

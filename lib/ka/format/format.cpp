@@ -12,6 +12,9 @@ namespace format {
 
 namespace {
 
+// Printing needs the comments but no name resolution.
+constexpr unsigned parseMode = parser::ParseComments | parser::SkipObjectResolution;
+
 // The import specs of the file's declarations, in order: what sorting may
 // change.
 std::vector<const ast::Spec*> importSpecs(const ast::File& file) {
@@ -50,7 +53,7 @@ bool sortChanged(token::FileSet& fset, ast::File& file) {
 errors::Error settleImports(std::string& out) {
   for (int round = 0; round < 3; round++) {
     token::FileSet fset;
-    auto r = parser::ParseFile(fset, "", out, parser::ParseComments);
+    auto r = parser::ParseFile(fset, "", out, parseMode);
     if (r.err || r.file == nullptr) return {};  // reported by the caller's check of the output
     if (!sortChanged(fset, *r.file)) return {};
     std::string again;
@@ -71,7 +74,7 @@ errors::Error Node(std::string& out, token::FileSet& fset, const ast::File& file
   // made by printing and parsing again.
   std::string text;
   if (auto err = printer::Fprint(text, fset, file)) return err;
-  auto r = parser::ParseFile(fset, "", text, parser::ParseComments);
+  auto r = parser::ParseFile(fset, "", std::move(text), parseMode);
   if (r.err || r.file == nullptr) {
     return errors::New("formatting internal error (" + (r.err ? r.err.message() : std::string("no file")) + ")");
   }
@@ -87,7 +90,7 @@ errors::Error Node(std::string& out, token::FileSet& fset, const ast::File& file
 errors::Error Source(std::string_view src, std::string& out, const std::string& filename) {
   out.clear();
   token::FileSet fset;
-  auto r = parser::ParseFile(fset, filename, src, parser::ParseComments);
+  auto r = parser::ParseFile(fset, filename, src, parseMode);
   if (r.err) return r.err;
   if (r.file == nullptr) return errors::New("cannot add " + filename + " to the position table");
   bool changed = sortChanged(fset, *r.file);

@@ -13,7 +13,8 @@ namespace parser {
 Parser::Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::string_view src, unsigned mode)
     : fset_(fset), file_(file), tree_(tree), mode_(mode), src_(src) {
   unresolvedMark_.Name = "<unresolved>";
-  tree_->Scope = make<ast::Scope>();
+  resolving_ = (mode & SkipObjectResolution) == 0;
+  if (resolving_) tree_->Scope = make<ast::Scope>();
   unsigned smode = (mode & ParseComments) != 0 ? unsigned{scanner::ScanComments} : 0u;
   // Scanner errors skip the one-per-line rule but not the limit: past it
   // the parse stops, so that no input can pile up errors without bound.

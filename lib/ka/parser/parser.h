@@ -19,6 +19,10 @@ enum Mode : unsigned {
   ImportsOnly = 2,        // stop after the import declarations
   ParseComments = 4,      // keep comments in the tree (File::Comments, Doc, Comment)
   AllErrors = 32,         // report all errors, not only the first of each line and at most 11
+  // No name resolution: identifiers keep no object, File::Scope is null
+  // and File::Unresolved empty. For callers that only print or check the
+  // syntax, which is all the same without it.
+  SkipObjectResolution = 64,
 };
 
 struct FileResult {

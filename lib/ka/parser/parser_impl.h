@@ -255,7 +255,9 @@ class Parser {
   ast::Object* lookupFile(std::string_view name) const;
   bool insertFile(ast::Object* obj);
   void tryResolve(ast::Expr* x, bool collectUnresolved) {
-    if (x != nullptr && x->kind == ast::Kind::Ident) tryResolveIdent(static_cast<ast::Ident*>(x), collectUnresolved);
+    if (resolving_ && x != nullptr && x->kind == ast::Kind::Ident) {
+      tryResolveIdent(static_cast<ast::Ident*>(x), collectUnresolved);
+    }
   }
   void tryResolveIdent(ast::Ident* id, bool collectUnresolved);
   void resolve(ast::Expr* x) { tryResolve(x, true); }
@@ -293,6 +295,7 @@ class Parser {
   token::File* file_;
   ast::File* tree_;
   unsigned mode_;
+  bool resolving_ = true;  // names are declared and resolved
   std::string_view src_;
   scanner::Scanner scanner_;
   scanner::ErrorList errors_;

@@ -285,6 +285,41 @@ TEST(Parser, FileScopeAndUnresolved) {
   EXPECT_EQ(f.Name->Obj, nullptr);
 }
 
+// Without resolution the tree is the same, only without objects; it also
+// leaves text that a rewritten token had to copy (a raw string holding
+// carriage returns) intact after the source is gone.
+TEST(Parser, SkippingResolutionKeepsTheSyntax) {
+  std::string src =
+      "package p\n\nimport \"fmt\"\n\n"
+      "type T struct{ n int }\n\n"
+      "func (t *T) f(a int) (r int) {\n"
+      "\tb := a + t.n // sum\n"
+      "\tfmt.Println(`x\r\ny`)\n"
+      "L:\n"
+      "\tfor {\n\t\tbreak L\n\t}\n"
+      "\treturn b\n"
+      "}\n";
+  auto with = parse(src);
+  auto without = parse(std::string(src), ParseComments | SkipObjectResolution);
+  src.assign(src.size(), '#');  // the trees must not depend on the caller's text
+  ASSERT_FALSE(with->r.err) << errorsOf(with->r);
+  ASSERT_FALSE(without->r.err) << errorsOf(without->r);
+  EXPECT_EQ(Dump(without->r.file.get()), Dump(with->r.file.get()));
+
+  const ast::File& f = *without->r.file;
+  EXPECT_EQ(f.Scope, nullptr);
+  EXPECT_TRUE(f.Unresolved.empty());
+  int idents = 0;
+  ForEachIdent(without->r.file.get(), [&](ast::Ident* id) {
+    idents++;
+    EXPECT_EQ(id->Obj, nullptr) << id->Name;
+  });
+  EXPECT_GT(idents, 10);
+  ASSERT_EQ(f.Comments.size(), 1u);
+  EXPECT_EQ(f.Comments[0]->List[0]->Text, "// sum");
+  EXPECT_NE(with->r.file->Scope, nullptr);
+}
+
 TEST(Parser, ConstantsCarryTheirIndex) {
   auto p = parse("package p\nconst (\n\ta = iota\n\tb\n\tc, d\n)\n");
   ASSERT_FALSE(p->r.err);

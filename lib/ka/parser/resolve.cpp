@@ -51,7 +51,9 @@ void Parser::openLabelScope() {
 void Parser::closeLabelScope() {
   if (labelStack_.empty()) return;
   LabelScope* ls = labelStack_.back();
-  for (ast::Ident* id : ls->targets) id->Obj = ls->labels.lookup(id->Name);
+  if (resolving_) {
+    for (ast::Ident* id : ls->targets) id->Obj = ls->labels.lookup(id->Name);
+  }
   labelStack_.pop_back();
 }
 
@@ -77,6 +79,7 @@ bool Parser::insertFile(ast::Object* obj) {
 
 void Parser::declareOne(ast::Node* decl, int data, LocalScope* scope, bool fileScope, ast::ObjKind kind,
                         ast::Ident* ident) {
+  if (!resolving_) return;
   ast::Object* obj = newObject(kind, ident->Name, decl, data);
   ident->Obj = obj;
   // "_" gets an object of its own that can never be found; an existing
@@ -104,6 +107,7 @@ void Parser::shortVarDecl(ast::AssignStmt* decl, const ast::List<ast::Expr*>& li
       errorExpected(x->Pos(), "identifier on left side of :=");
       continue;
     }
+    if (!resolving_) continue;
     ast::Object* obj = newObject(ast::ObjKind::Var, id->Name, decl, 0);
     id->Obj = obj;
     if (id->Name == "_") continue;
@@ -146,8 +150,10 @@ void Parser::finish() {
   unresolved_.resize(kept);
   tree_->Unresolved.assign(unresolved_.begin(), unresolved_.end());
   unresolved_.clear();
-  tree_->Scope->Objects.reserve(tree_->Scope->Objects.size() + fileOrder_.size());
-  for (ast::Object* obj : fileOrder_) tree_->Scope->Objects.emplace(obj->Name, obj);
+  if (tree_->Scope != nullptr) {
+    tree_->Scope->Objects.reserve(tree_->Scope->Objects.size() + fileOrder_.size());
+    for (ast::Object* obj : fileOrder_) tree_->Scope->Objects.emplace(obj->Name, obj);
+  }
 
   if (tree_->Name == nullptr) {
     // The package clause failed: the tree is an empty file.
