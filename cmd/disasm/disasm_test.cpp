@@ -143,10 +143,10 @@ TEST(Disasm, UnknownArchitecture) {
   std::string obj = t.value->Name();
   t.value->Close();
   std::string src = std::string(KA_SOURCE_DIR) + "/samples/disasm/sample.c";
-  os::Output c = os::CombinedOutput(cc.value, {"--target=riscv32", "-c", src, "-o", obj});
+  auto c = os::CombinedOutput(cc.value, {"--target=riscv32", "-c", src, "-o", obj});
   if (c.err) {
     os::Remove(obj);
-    KA_PEER_UNAVAILABLE(testutil::PeerNote("clang", "has no RISC-V target: " + c.out));
+    KA_PEER_UNAVAILABLE(testutil::PeerNote("clang", "has no RISC-V target: " + c.value));
   }
   result r;
   if (!os::LookupEnv("KAARCH")) {

@@ -37,16 +37,16 @@ TEST(Macho, SymbolListingMatchesRawBytes) {
   ASSERT_FALSE(f.err);
   auto syms = f.value->Symbols();
   ASSERT_FALSE(syms.err);
-  objfile::TextResult text = f.value->Text();
+  auto text = f.value->Text();
   ASSERT_FALSE(text.err);
   const objfile::Sym* main = nullptr;
   for (const auto& s : syms.value)
     if (s.Name == "_main") main = &s;
   ASSERT_NE(main, nullptr);
   ASSERT_GT(main->Size, 0);
-  ASSERT_LE(main->Addr - text.textStart + main->Size, text.text.size());
-  std::string bytes(text.text.begin() + (main->Addr - text.textStart),
-                    text.text.begin() + (main->Addr - text.textStart + main->Size));
+  ASSERT_LE(main->Addr - text.value.textStart + main->Size, text.value.text.size());
+  std::string bytes(text.value.text.begin() + (main->Addr - text.value.textStart),
+                    text.value.text.begin() + (main->Addr - text.value.textStart + main->Size));
   auto tmp = os::CreateTemp("", "machomain");
   ASSERT_FALSE(tmp.err);
   std::string name = tmp.value->Name();

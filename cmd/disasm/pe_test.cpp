@@ -33,7 +33,7 @@ TEST(DisasmPE, SymbolListingMatchesRawBytes) {
   // size, decoded raw.
   auto f = objfile::Open(exe);
   ASSERT_FALSE(f.err) << f.err.message();
-  objfile::TextResult text = f.value->Text();
+  auto text = f.value->Text();
   ASSERT_FALSE(text.err);
   auto syms = f.value->Symbols();
   ASSERT_FALSE(syms.err);
@@ -41,10 +41,10 @@ TEST(DisasmPE, SymbolListingMatchesRawBytes) {
   for (const objfile::Sym& s : syms.value)
     if (s.Name == "main") main = &s;
   ASSERT_NE(main, nullptr);
-  ASSERT_GE(main->Addr, text.textStart);
-  ASSERT_LE(main->Addr - text.textStart + uint64_t(main->Size), text.text.size());
-  std::string bytes(text.text.begin() + ptrdiff_t(main->Addr - text.textStart),
-                    text.text.begin() + ptrdiff_t(main->Addr - text.textStart + uint64_t(main->Size)));
+  ASSERT_GE(main->Addr, text.value.textStart);
+  ASSERT_LE(main->Addr - text.value.textStart + uint64_t(main->Size), text.value.text.size());
+  std::string bytes(text.value.text.begin() + ptrdiff_t(main->Addr - text.value.textStart),
+                    text.value.text.begin() + ptrdiff_t(main->Addr - text.value.textStart + uint64_t(main->Size)));
   auto tmp = os::CreateTemp("", "disasmpe");
   ASSERT_FALSE(tmp.err);
   std::string name = tmp.value->Name();

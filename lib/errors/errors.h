@@ -60,7 +60,8 @@ inline Error WithDetail(std::string msg, std::shared_ptr<const Detail> d) {
 }
 
 // A result beside its error, for operations that produce a value. It must
-// be looked at: a dropped Result is a dropped error.
+// be looked at: a dropped Result is a dropped error. Some operations give
+// both at once: a read that stops short says how far it got and why.
 template <typename T>
 struct [[nodiscard]] Result {
   T value{};
@@ -69,6 +70,7 @@ struct [[nodiscard]] Result {
   Result() = default;
   Result(T v) : value(std::move(v)) {}  // NOLINT: implicit on purpose
   Result(Error e) : err(std::move(e)) {}  // NOLINT
+  Result(T v, Error e) : value(std::move(v)), err(std::move(e)) {}
   explicit operator bool() const { return !err; }
 };
 

@@ -57,7 +57,7 @@ errors::Error File::Close() {
   return errors::Error();
 }
 
-ReadResult File::ReadAt(void* p, size_t len, int64_t off) {
+errors::Result<size_t> File::ReadAt(void* p, size_t len, int64_t off) {
   if (!f_) return {0, errors::New("read " + name_ + ": file already closed")};
   if (off < 0) return {0, errors::New("read " + name_ + ": negative offset")};
   if (len == 0) return {0, errors::Error()};
@@ -74,10 +74,10 @@ ReadResult File::ReadAt(void* p, size_t len, int64_t off) {
   return {n, errors::Error()};
 }
 
-ReadResult File::Read(void* p, size_t len) {
-  ReadResult r = ReadAt(p, len, pos_);
-  pos_ += static_cast<int64_t>(r.n);
-  if (r.n > 0 && r.err == EOF_) r.err = errors::Error();
+errors::Result<size_t> File::Read(void* p, size_t len) {
+  errors::Result<size_t> r = ReadAt(p, len, pos_);
+  pos_ += static_cast<int64_t>(r.value);
+  if (r.value > 0 && r.err == EOF_) r.err = errors::Error();
   return r;
 }
 
@@ -108,13 +108,13 @@ errors::Result<int64_t> File::Size() {
 bool FitsInMemory(uint64_t n) { return n <= std::vector<uint8_t>().max_size() && n <= std::string().max_size(); }
 
 errors::Error ReadFullAt(ReaderAt& r, void* p, size_t len, int64_t off) {
-  ReadResult res = r.ReadAt(p, len, off);
-  if (res.n == len) return errors::Error();
+  errors::Result<size_t> res = r.ReadAt(p, len, off);
+  if (res.value == len) return errors::Error();
   if (res.err && res.err != EOF_) return res.err;
-  return res.n == 0 ? EOF_ : ErrUnexpectedEOF;
+  return res.value == 0 ? EOF_ : ErrUnexpectedEOF;
 }
 
-ReadResult BytesReader::ReadAt(void* p, size_t len, int64_t off) {
+errors::Result<size_t> BytesReader::ReadAt(void* p, size_t len, int64_t off) {
   if (off < 0) return {0, errors::New("negative offset")};
   if (static_cast<uint64_t>(off) >= size_) return {0, len == 0 ? errors::Error() : EOF_};
   size_t avail = size_ - static_cast<size_t>(off);
@@ -123,21 +123,21 @@ ReadResult BytesReader::ReadAt(void* p, size_t len, int64_t off) {
   return {n, n < len ? EOF_ : errors::Error()};
 }
 
-ReadResult BytesReader::Read(void* p, size_t len) {
+errors::Result<size_t> BytesReader::Read(void* p, size_t len) {
   if (pos_ >= size_) return {0, len == 0 ? errors::Error() : EOF_};
-  ReadResult r = ReadAt(p, len, static_cast<int64_t>(pos_));
-  pos_ += r.n;
-  if (r.n > 0) r.err = errors::Error();
+  errors::Result<size_t> r = ReadAt(p, len, static_cast<int64_t>(pos_));
+  pos_ += r.value;
+  if (r.value > 0) r.err = errors::Error();
   return r;
 }
 
-ReadResult SectionReader::ReadAt(void* p, size_t len, int64_t off) {
+errors::Result<size_t> SectionReader::ReadAt(void* p, size_t len, int64_t off) {
   if (off < 0) return {0, errors::New("negative offset")};
   if (off >= n_) return {0, len == 0 ? errors::Error() : EOF_};
   uint64_t avail = static_cast<uint64_t>(n_ - off);
   size_t want = len < avail ? len : static_cast<size_t>(avail);
-  ReadResult r = r_.ReadAt(p, want, base_ + off);
-  if (r.n == want && want < len) r.err = EOF_;
+  errors::Result<size_t> r = r_.ReadAt(p, want, base_ + off);
+  if (r.value == want && want < len) r.err = EOF_;
   return r;
 }
 

@@ -18,18 +18,13 @@ extern const errors::Error EOF_;
 // End of input inside a structure: "unexpected EOF".
 extern const errors::Error ErrUnexpectedEOF;
 
-struct ReadResult {
-  size_t n = 0;
-  errors::Error err;
-};
-
 // ReaderAt reads len bytes at absolute offset off into p, without moving any
-// sequential position. Fewer than len bytes come with an error (EOF_ when
-// off is at or past the end).
+// sequential position, and gives the number of bytes read. Fewer than len
+// bytes come with an error (EOF_ when off is at or past the end).
 class ReaderAt {
  public:
   virtual ~ReaderAt() = default;
-  virtual ReadResult ReadAt(void* p, size_t len, int64_t off) = 0;
+  virtual errors::Result<size_t> ReadAt(void* p, size_t len, int64_t off) = 0;
 };
 
 // Reader reads up to len bytes from the current position. It returns 0 and
@@ -37,7 +32,7 @@ class ReaderAt {
 class Reader {
  public:
   virtual ~Reader() = default;
-  virtual ReadResult Read(void* p, size_t len) = 0;
+  virtual errors::Result<size_t> Read(void* p, size_t len) = 0;
 };
 
 enum class Whence { Start, Current, End };
@@ -53,8 +48,8 @@ class File : public ReaderAt, public Reader {
   static errors::Result<std::unique_ptr<File>> Open(const std::string& path);
 
   const std::string& Name() const { return name_; }
-  ReadResult ReadAt(void* p, size_t len, int64_t off) override;
-  ReadResult Read(void* p, size_t len) override;
+  errors::Result<size_t> ReadAt(void* p, size_t len, int64_t off) override;
+  errors::Result<size_t> Read(void* p, size_t len) override;
   // Seek moves the sequential position and returns it.
   errors::Result<int64_t> Seek(int64_t off, Whence whence);
   // Size of the file in bytes.
@@ -83,8 +78,8 @@ class BytesReader : public ReaderAt, public Reader {
  public:
   BytesReader(const void* data, size_t size)
       : data_(static_cast<const uint8_t*>(data)), size_(size) {}
-  ReadResult ReadAt(void* p, size_t len, int64_t off) override;
-  ReadResult Read(void* p, size_t len) override;
+  errors::Result<size_t> ReadAt(void* p, size_t len, int64_t off) override;
+  errors::Result<size_t> Read(void* p, size_t len) override;
 
  private:
   const uint8_t* data_;
@@ -98,7 +93,7 @@ class BytesReader : public ReaderAt, public Reader {
 class SectionReader : public ReaderAt {
  public:
   SectionReader(ReaderAt& r, int64_t base, int64_t n) : r_(r), base_(base), n_(n) {}
-  ReadResult ReadAt(void* p, size_t len, int64_t off) override;
+  errors::Result<size_t> ReadAt(void* p, size_t len, int64_t off) override;
   int64_t Size() const { return n_; }
 
  private:

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)raw.value->kaarch();
   (void)raw.value->pcln();
   auto text = raw.value->text();
-  check(text.text.size() <= size);
+  check(text.value.text.size() <= size);
   check(bool(raw.value->loadAddress().err));
   (void)raw.value->dwarf();
   return 0;

@@ -28,13 +28,9 @@ errors::Result<std::string> LookPath(const std::string& file) {
   return errors::New("exec " + file + ": executable file not found in the search path");
 }
 
-Output CombinedOutput(const std::string& program, const std::vector<std::string>& args) {
+errors::Result<std::string> CombinedOutput(const std::string& program, const std::vector<std::string>& args) {
   auto found = LookPath(program);
-  if (found.err) {
-    Output res;
-    res.err = found.err;
-    return res;
-  }
+  if (found.err) return found.err;
   return startCombined(program, found.value, args);
 }
 

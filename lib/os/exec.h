@@ -20,12 +20,8 @@ errors::Result<std::string> LookPath(const std::string& file);
 // waits for it. Its standard output and standard error go into one pipe,
 // so the returned text holds both in the order they were written. err is
 // set when the program could not be started ("exec <name>: ...") or ended
-// with a status other than 0 ("exit status N"); out holds what it wrote
+// with a status other than 0 ("exit status N"); value holds what it wrote
 // either way.
-struct Output {
-  std::string out;
-  errors::Error err;
-};
-Output CombinedOutput(const std::string& program, const std::vector<std::string>& args);
+errors::Result<std::string> CombinedOutput(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace os

@@ -22,7 +22,7 @@ std::vector<std::string> searchDirs();
 bool findExecutable(const std::string& path, std::string& out);
 
 // startCombined runs the program found at path, as CombinedOutput does.
-Output startCombined(const std::string& program, const std::string& path, const std::vector<std::string>& args);
+errors::Result<std::string> startCombined(const std::string& program, const std::string& path, const std::vector<std::string>& args);
 
 // splitList cuts a list of paths at sep, keeping empty elements.
 std::vector<std::string> splitList(const std::string& list, char sep);

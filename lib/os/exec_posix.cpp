@@ -31,8 +31,8 @@ bool findExecutable(const std::string& path, std::string& out) {
   return true;
 }
 
-Output startCombined(const std::string& program, const std::string& path, const std::vector<std::string>& args) {
-  Output res;
+errors::Result<std::string> startCombined(const std::string& program, const std::string& path, const std::vector<std::string>& args) {
+  errors::Result<std::string> res;
   int fds[2];
   if (::pipe(fds) != 0) {
     res.err = SysError("exec", program, errno);
@@ -66,7 +66,7 @@ Output startCombined(const std::string& program, const std::string& path, const 
   for (;;) {
     ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n > 0) {
-      res.out.append(buf, static_cast<size_t>(n));
+      res.value.append(buf, static_cast<size_t>(n));
     } else if (n == 0 || errno != EINTR) {
       break;
     }

@@ -87,8 +87,8 @@ bool findExecutable(const std::string& path, std::string& out) {
   return false;
 }
 
-Output startCombined(const std::string& program, const std::string& path, const std::vector<std::string>& args) {
-  Output res;
+errors::Result<std::string> startCombined(const std::string& program, const std::string& path, const std::vector<std::string>& args) {
+  errors::Result<std::string> res;
   SECURITY_ATTRIBUTES sa{};
   sa.nLength = sizeof sa;
   sa.bInheritHandle = TRUE;
@@ -123,7 +123,7 @@ Output startCombined(const std::string& program, const std::string& path, const 
   }
   char buf[1 << 16];
   DWORD n = 0;
-  while (::ReadFile(rd, buf, sizeof buf, &n, nullptr) && n > 0) res.out.append(buf, n);
+  while (::ReadFile(rd, buf, sizeof buf, &n, nullptr) && n > 0) res.value.append(buf, n);
   CloseHandle(rd);
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 0;

@@ -238,9 +238,9 @@ TEST_F(OsTest, LookPathWalksTheSearchPath) {
   auto r = os::LookPath("prog");
   EXPECT_FALSE(r.err) << r.err.message();
   EXPECT_EQ(r.value, path("bin2/prog"));
-  os::Output o = os::CombinedOutput("prog", {"x"});
+  auto o = os::CombinedOutput("prog", {"x"});
   EXPECT_FALSE(o.err) << o.err.message();
-  EXPECT_EQ(o.out, "two x\n");
+  EXPECT_EQ(o.value, "two x\n");
 
   r = os::LookPath(path("bin2/prog"));
   EXPECT_EQ(r.value, path("bin2/prog"));
@@ -268,15 +268,15 @@ TEST(Exec, CombinedOutputKeepsOrderAndArguments) {
   // Arguments reach the program unchanged: no shell interprets them.
   auto r = os::CombinedOutput("printf", {"%s|", "a b", "$HOME", ";ls", "'q'", ""});
   ASSERT_FALSE(r.err) << r.err.message();
-  EXPECT_EQ(r.out, "a b|$HOME|;ls|'q'||");
+  EXPECT_EQ(r.value, "a b|$HOME|;ls|'q'||");
 
   r = os::CombinedOutput("sh", {"-c", "echo 1; echo 2 >&2; echo 3; exit 3"});
-  EXPECT_EQ(r.out, "1\n2\n3\n");
+  EXPECT_EQ(r.value, "1\n2\n3\n");
   EXPECT_EQ(r.err.message(), "exit status 3");
 
   r = os::CombinedOutput("ka-no-such-program", {});
   EXPECT_EQ(r.err.message(), "exec ka-no-such-program: executable file not found in the search path");
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.value, "");
 }
 
 }  // namespace

@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(j == syms.value.size());
   }
   auto pcln = raw.value->pcln();
-  check(pcln.pclntab.size() <= size && pcln.symtab.size() <= size);
+  check(pcln.value.pclntab.size() <= size && pcln.value.symtab.size() <= size);
   (void)raw.value->kaarch();
   auto text = raw.value->text();
-  check(text.text.size() <= size);
+  check(text.value.text.size() <= size);
   check(bool(raw.value->loadAddress().err));
   check(bool(raw.value->dwarf().err));
   return 0;

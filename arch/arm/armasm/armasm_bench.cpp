@@ -125,7 +125,7 @@ BENCHMARK(BM_Decode);
 class codeReader : public io::ReaderAt {
  public:
   explicit codeReader(const std::vector<uint8_t>& c) : c_(c) {}
-  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override {
+  errors::Result<size_t> ReadAt(void* p, size_t len, int64_t off) override {
     if (off < 0 || size_t(off) >= c_.size()) return {0, io::EOF_};
     size_t n = std::min(len, c_.size() - size_t(off));
     std::copy_n(c_.data() + off, n, static_cast<uint8_t*>(p));

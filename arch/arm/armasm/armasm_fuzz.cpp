@@ -16,7 +16,7 @@ namespace {
 class inputReader : public io::ReaderAt {
  public:
   inputReader(const uint8_t* data, size_t size, uint64_t pc) : data_(data), size_(size), pc_(pc) {}
-  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override {
+  errors::Result<size_t> ReadAt(void* p, size_t len, int64_t off) override {
     if (off < 0 || uint64_t(off) < pc_ || uint64_t(off) - pc_ >= size_) return {0, io::EOF_};
     size_t start = size_t(uint64_t(off) - pc_);
     size_t n = len < size_ - start ? len : size_ - start;

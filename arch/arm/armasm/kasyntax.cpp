@@ -54,8 +54,8 @@ bool literal(Op g, const Mem& m, uint64_t pc, const SymLookup& lookup, io::Reade
   uint32_t addr = uint32_t(pc) + 8 + uint32_t(int32_t(m.Offset));
   uint8_t buf[4] = {};
   size_t n = g == LDR_EQ ? 4 : g == LDRB_EQ ? 1 : 2;
-  io::ReadResult r = text->ReadAt(buf, n, int64_t(addr));
-  if (r.err || r.n != n) return false;
+  errors::Result<size_t> r = text->ReadAt(buf, n, int64_t(addr));
+  if (r.err || r.value != n) return false;
   uint32_t v = uint32_t(buf[0]) | uint32_t(buf[1]) << 8 | uint32_t(buf[2]) << 16 |
                uint32_t(buf[3]) << 24;
   if (g == LDR_EQ) {

@@ -56,9 +56,11 @@ std::vector<peerInst> peerDecode(const std::string& mc, const std::vector<uint32
         f << fmtBytes(v) << "\n";
   }
   // The listing goes to a file of its own: the warnings about rejected
-  // words would otherwise break into its lines.
+  // words would otherwise break into its lines. Its status is no verdict,
+  // as rejected words make it fail; a run that went wrong leaves markers
+  // missing, which the callers check.
   std::string outName = tempPath("armpeerout");
-  os::CombinedOutput(mc, {"--disassemble", "-triple=armv7a-linux-gnueabihf",
+  (void)os::CombinedOutput(mc, {"--disassemble", "-triple=armv7a-linux-gnueabihf",
                           "-mattr=+vfp3,+fp16,+mp", "--show-encoding", "-o", outName, in});
   auto text = os::ReadFile(outName);
   os::Remove(in);
@@ -272,16 +274,16 @@ TEST_F(Peer, CompiledCode) {
   std::vector<uint32_t> words;
   for (const char* opt : {"-O0", "-O1", "-O2", "-Os", "-O3"}) {
     std::string obj = tempPath("armobj"), bin = tempPath("armbin");
-    os::Output c = os::CombinedOutput(
+    auto c = os::CombinedOutput(
         cc, {"--target=armv7a-linux-gnueabihf", "-marm", "-mfpu=vfpv3-d16", "-mfloat-abi=hard",
              opt, "-c", std::string(KA_TEST_DIR) + "/testdata/compiled.c", "-o", obj});
     if (c.err) {
       os::Remove(obj);
       os::Remove(bin);
-      KA_PEER_UNAVAILABLE(testutil::PeerNote("clang", "cannot compile for 32-bit ARM here: " + c.out));
+      KA_PEER_UNAVAILABLE(testutil::PeerNote("clang", "cannot compile for 32-bit ARM here: " + c.value));
     }
-    os::Output x = os::CombinedOutput(objcopy, {"-O", "binary", "--only-section=.text", obj, bin});
-    ASSERT_FALSE(x.err) << x.out;
+    auto x = os::CombinedOutput(objcopy, {"-O", "binary", "--only-section=.text", obj, bin});
+    ASSERT_FALSE(x.err) << x.value;
     auto data = os::ReadFile(bin);
     os::Remove(obj);
     os::Remove(bin);

@@ -20,7 +20,7 @@ Inst decodeWord(uint32_t w) {
 class memory : public io::ReaderAt {
  public:
   std::map<uint64_t, uint8_t> bytes;
-  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override {
+  errors::Result<size_t> ReadAt(void* p, size_t len, int64_t off) override {
     auto* out = static_cast<uint8_t*>(p);
     for (size_t i = 0; i < len; i++) {
       auto it = bytes.find(uint64_t(off) + i);

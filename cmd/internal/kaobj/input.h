@@ -15,7 +15,7 @@ class Input {
   virtual ~Input() = default;
   // Read returns up to len bytes from the current position; 0 and io::EOF_
   // at the end.
-  virtual io::ReadResult Read(void* p, size_t len) = 0;
+  virtual errors::Result<size_t> Read(void* p, size_t len) = 0;
   // Seek moves the position and returns the new one.
   virtual errors::Result<int64_t> Seek(int64_t off, io::Whence whence) = 0;
 };
@@ -23,7 +23,7 @@ class Input {
 class FileInput : public Input {
  public:
   explicit FileInput(io::File& f) : f_(f) {}
-  io::ReadResult Read(void* p, size_t len) override { return f_.Read(p, len); }
+  errors::Result<size_t> Read(void* p, size_t len) override { return f_.Read(p, len); }
   errors::Result<int64_t> Seek(int64_t off, io::Whence whence) override { return f_.Seek(off, whence); }
 
  private:
@@ -33,7 +33,7 @@ class FileInput : public Input {
 class BytesInput : public Input {
  public:
   BytesInput(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
-  io::ReadResult Read(void* p, size_t len) override;
+  errors::Result<size_t> Read(void* p, size_t len) override;
   errors::Result<int64_t> Seek(int64_t off, io::Whence whence) override;
 
  private:

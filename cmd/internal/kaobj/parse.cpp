@@ -92,7 +92,7 @@ std::string Reloc::String(uint64_t insnOffset) const {
   return s;
 }
 
-io::ReadResult BytesInput::Read(void* p, size_t len) {
+errors::Result<size_t> BytesInput::Read(void* p, size_t len) {
   if (len == 0) return {0, errors::Error()};
   if (pos_ < 0 || static_cast<uint64_t>(pos_) >= size_) return {0, io::EOF_};
   size_t avail = size_ - static_cast<size_t>(pos_);

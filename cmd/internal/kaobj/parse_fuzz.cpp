@@ -18,7 +18,7 @@ namespace {
 class dribble : public kaobj::Input {
  public:
   dribble(const uint8_t* data, size_t size) : in_(data, size) {}
-  io::ReadResult Read(void* p, size_t len) override { return in_.Read(p, len < 3 ? len : 3); }
+  errors::Result<size_t> Read(void* p, size_t len) override { return in_.Read(p, len < 3 ? len : 3); }
   errors::Result<int64_t> Seek(int64_t off, io::Whence whence) override { return in_.Seek(off, whence); }
 
  private:

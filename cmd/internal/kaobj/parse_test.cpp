@@ -224,7 +224,7 @@ TEST(Parse, ReferenceNamesAcrossTheBufferEdge) {
 class trickleInput : public Input {
  public:
   trickleInput(const std::string& b, size_t step) : in_(b.data(), b.size()), step_(step) {}
-  io::ReadResult Read(void* p, size_t len) override { return in_.Read(p, len < step_ ? len : step_); }
+  errors::Result<size_t> Read(void* p, size_t len) override { return in_.Read(p, len < step_ ? len : step_); }
   errors::Result<int64_t> Seek(int64_t off, io::Whence whence) override { return in_.Seek(off, whence); }
 
  private:

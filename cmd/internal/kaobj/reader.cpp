@@ -24,8 +24,8 @@ errors::Error objReader::error(const errors::Error& e) {
 
 bool objReader::fill() {
   r_ = w_ = 0;
-  io::ReadResult res = f.Read(buf_, bufSize);
-  w_ = res.n;
+  errors::Result<size_t> res = f.Read(buf_, bufSize);
+  w_ = res.value;
   if (w_ > 0) return true;
   error(res.err ? res.err : io::ErrUnexpectedEOF);
   return false;
@@ -39,11 +39,11 @@ errors::Error objReader::readFull(void* dst, size_t n) {
     if (r_ == w_) {
       // Large reads bypass the buffer.
       if (n >= bufSize) {
-        io::ReadResult res = f.Read(out, n);
-        offset += static_cast<int64_t>(res.n);
-        if (res.n == 0) return error(res.err ? res.err : io::ErrUnexpectedEOF);
-        out += res.n;
-        n -= res.n;
+        errors::Result<size_t> res = f.Read(out, n);
+        offset += static_cast<int64_t>(res.value);
+        if (res.value == 0) return error(res.err ? res.err : io::ErrUnexpectedEOF);
+        out += res.value;
+        n -= res.value;
         continue;
       }
       if (!fill()) return err;

@@ -62,8 +62,8 @@ class archiveFile : public rawFile {
     return "";
   }
 
-  PclnResult pcln() override { return PclnResult{0, {}, {}, errors::New("pcln not available in object archive")}; }
-  TextResult text() override { return TextResult{0, {}, errors::New("text not available in object archive")}; }
+  errors::Result<PclnTables> pcln() override { return errors::New("pcln not available in object archive"); }
+  errors::Result<TextSegment> text() override { return errors::New("text not available in object archive"); }
   errors::Result<uint64_t> loadAddress() override { return errUnknownLoadAddress; }
   errors::Result<::dwarf::Data> dwarf() override { return errors::New("no DWARF data in object archive"); }
 

@@ -63,7 +63,7 @@ const std::map<std::string, binary::ByteOrder>& byteOrders() {
   return m;
 }
 
-textReader::Result textReader::ReadAt(std::span<uint8_t> data, int64_t off) const {
+errors::Result<size_t> textReader::ReadAt(std::span<uint8_t> data, int64_t off) const {
   if (off < 0 || uint64_t(off) < pc || uint64_t(off) - pc >= code.size()) return {0, io::EOF_};
   size_t start = size_t(uint64_t(off) - pc);
   size_t n = std::min(data.size(), code.size() - start);

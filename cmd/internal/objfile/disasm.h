@@ -82,12 +82,9 @@ struct textReader {
   std::span<const uint8_t> code;
   uint64_t pc = 0;
 
-  struct Result {
-    size_t n = 0;
-    errors::Error err;
-  };
-  // ReadAt copies from the machine address off into data; see disasm.cpp.
-  Result ReadAt(std::span<uint8_t> data, int64_t off) const;
+  // ReadAt copies from the machine address off into data and gives the
+  // number of bytes copied; see disasm.cpp.
+  errors::Result<size_t> ReadAt(std::span<uint8_t> data, int64_t off) const;
 };
 
 }  // namespace objfile

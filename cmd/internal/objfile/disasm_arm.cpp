@@ -12,9 +12,8 @@ namespace {
 class codeReader : public io::ReaderAt {
  public:
   explicit codeReader(textReader r) : r_(r) {}
-  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override {
-    textReader::Result res = r_.ReadAt(std::span(static_cast<uint8_t*>(p), len), off);
-    return {res.n, res.err};
+  errors::Result<size_t> ReadAt(void* p, size_t len, int64_t off) override {
+    return r_.ReadAt(std::span(static_cast<uint8_t*>(p), len), off);
   }
 
  private:

@@ -54,8 +54,8 @@ TEST(Disasm, TextReader) {
   };
   for (auto& c : cases) {
     buf[0] = 0;
-    textReader::Result res = r.ReadAt(buf, c.off);
-    EXPECT_EQ(res.n, c.n) << c.off;
+    errors::Result<size_t> res = r.ReadAt(buf, c.off);
+    EXPECT_EQ(res.value, c.n) << c.off;
     EXPECT_EQ(res.err, c.err) << c.off << " " << res.err.message();
     EXPECT_EQ(buf[0], c.first) << c.off;
   }

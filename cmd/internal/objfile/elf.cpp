@@ -184,24 +184,24 @@ class elfFile : public rawFile {
     return std::move(v.out);
   }
 
-  PclnResult pcln() override {
-    PclnResult r;
+  errors::Result<PclnTables> pcln() override {
+    PclnTables r;
     if (const elf::Section* s = elf_->SectionByName(".text")) r.textStart = s->Addr;
     for (auto [name, dst] : {std::pair{".kasymtab", &r.symtab}, std::pair{".kapclntab", &r.pclntab}}) {
       const elf::Section* s = elf_->SectionByName(name);
       if (!s) continue;
       auto data = elf_->Data(*s);
-      if (data.err) return PclnResult{0, {}, {}, data.err};
+      if (data.err) return data.err;
       *dst = std::move(data.value);
     }
     return r;
   }
 
-  TextResult text() override {
+  errors::Result<TextSegment> text() override {
     const elf::Section* s = elf_->SectionByName(".text");
-    if (!s) return TextResult{0, {}, errors::New("text section not found")};
+    if (!s) return errors::New("text section not found");
     auto data = elf_->Data(*s);
-    return TextResult{s->Addr, std::move(data.value), data.err};
+    return {TextSegment{s->Addr, std::move(data.value)}, data.err};
   }
 
   errors::Result<CodeListing> codeSections() override {

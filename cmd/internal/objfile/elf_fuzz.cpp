@@ -88,13 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto text = f.text();
   if (!text.err) {
     const elf::Section* s = ef.SectionByName(".text");
-    if (!s || text.textStart != s->Addr) fail("text without its section");
-    if (s->Type != elf::SHT_NOBITS && !sameAsInput(text.text, data, size, s->Offset)) fail("text is not the input's bytes");
-  } else if (!text.text.empty()) {
+    if (!s || text.value.textStart != s->Addr) fail("text without its section");
+    if (s->Type != elf::SHT_NOBITS && !sameAsInput(text.value.text, data, size, s->Offset)) fail("text is not the input's bytes");
+  } else if (!text.value.text.empty()) {
     fail("text failed yet returned bytes");
   }
   auto pcln = f.pcln();
-  if (!pcln.err && (pcln.symtab.size() > size || pcln.pclntab.size() > size)) fail("tables larger than the input");
+  if (!pcln.err && (pcln.value.symtab.size() > size || pcln.value.pclntab.size() > size)) fail("tables larger than the input");
   auto dw = f.dwarf();
   (void)dw;
   // Every code symbol lies inside the bytes of the section it names.

@@ -172,13 +172,9 @@ class kaobjFile : public rawFile {
   errors::Result<::dwarf::Data> dwarf() override { return errNoDwarf; }
   std::string kaarch() override { return kaobj_->Arch; }
   errors::Result<uint64_t> loadAddress() override { return errUnknownLoadAddress; }
-  PclnResult pcln() override {
-    PclnResult r;
-    r.err = errNoPcln;
-    return r;
-  }
+  errors::Result<PclnTables> pcln() override { return errNoPcln; }
   errors::Result<std::vector<Sym>> symbols() override;
-  TextResult text() override;
+  errors::Result<TextSegment> text() override;
 
  private:
   std::unique_ptr<kaobj::Package> kaobj_;
@@ -303,21 +299,17 @@ errors::Result<std::vector<Sym>> kaobjFile::symbols() {
   return out;
 }
 
-TextResult kaobjFile::text() {
-  TextResult r;
+errors::Result<TextSegment> kaobjFile::text() {
   auto size = f_.Size();
-  if (size.err) {
-    r.err = size.err;
-    return r;
-  }
-  if (!io::FitsInMemory(static_cast<uint64_t>(size.value))) {
-    r.err = errors::New("read " + f_.Name() + ": file too large");
-    return r;
-  }
-  r.text.resize(static_cast<size_t>(size.value));
-  io::ReadResult got = f_.ReadAt(r.text.data(), r.text.size(), 0);
-  r.text.resize(got.n);
-  if (got.n < static_cast<size_t>(size.value)) r.err = got.err ? got.err : io::ErrUnexpectedEOF;
+  if (size.err) return size.err;
+  if (!io::FitsInMemory(static_cast<uint64_t>(size.value)))
+    return errors::New("read " + f_.Name() + ": file too large");
+  errors::Result<TextSegment> r;
+  std::vector<uint8_t>& text = r.value.text;
+  text.resize(static_cast<size_t>(size.value));
+  errors::Result<size_t> got = f_.ReadAt(text.data(), text.size(), 0);
+  text.resize(got.value);
+  if (got.value < static_cast<size_t>(size.value)) r.err = got.err ? got.err : io::ErrUnexpectedEOF;
   return r;
 }
 

@@ -234,10 +234,10 @@ TEST(KaobjAdapter, OtherOperations) {
   EXPECT_EQ(raw.value->loadAddress().err.message(), "unknown load address");
   EXPECT_EQ(raw.value->pcln().err.message(), "pcln not available in ka object file");
   EXPECT_EQ(raw.value->dwarf().err.message(), "no DWARF data in ka object file");
-  TextResult t = raw.value->text();
+  auto t = raw.value->text();
   EXPECT_FALSE(t.err);
-  EXPECT_EQ(t.textStart, 0u);
-  EXPECT_EQ(std::string(t.text.begin(), t.text.end()), bytes);
+  EXPECT_EQ(t.value.textStart, 0u);
+  EXPECT_EQ(std::string(t.value.text.begin(), t.value.text.end()), bytes);
 }
 
 TEST(KaobjAdapter, OpenListsObjectsAndRefusesBrokenOnes) {

@@ -50,24 +50,24 @@ class machoFile : public rawFile {
     return std::move(v.out);
   }
 
-  PclnResult pcln() override {
-    PclnResult r;
+  errors::Result<PclnTables> pcln() override {
+    PclnTables r;
     if (const macho::Section* s = macho_->SectionByName("__text")) r.textStart = s->Addr;
     for (auto [name, dst] : {std::pair{"__kasymtab", &r.symtab}, std::pair{"__kapclntab", &r.pclntab}}) {
       const macho::Section* s = macho_->SectionByName(name);
       if (!s) continue;
       auto data = macho_->Data(*s);
-      if (data.err) return PclnResult{0, {}, {}, data.err};
+      if (data.err) return data.err;
       *dst = std::move(data.value);
     }
     return r;
   }
 
-  TextResult text() override {
+  errors::Result<TextSegment> text() override {
     const macho::Section* s = macho_->SectionByName("__text");
-    if (!s) return TextResult{0, {}, errors::New("text section not found")};
+    if (!s) return errors::New("text section not found");
     auto data = macho_->Data(*s);
-    return TextResult{s->Addr, std::move(data.value), data.err};
+    return {TextSegment{s->Addr, std::move(data.value)}, data.err};
   }
 
   // An object's symbols are offsets that its relocations complete, so no

@@ -125,16 +125,16 @@ TEST(MachoAdapter, Architecture) {
 TEST(MachoAdapter, TextAndTables) {
   auto b = slurp(machoFixture("edge.macho"));
   auto raw = adapter(b);
-  TextResult t = raw->text();
+  auto t = raw->text();
   ASSERT_FALSE(t.err) << t.err.message();
-  EXPECT_EQ(t.textStart, 0x1000u);
-  ASSERT_EQ(t.text.size(), 16u);
-  EXPECT_EQ(t.text[0], 0x55);
-  PclnResult p = raw->pcln();
+  EXPECT_EQ(t.value.textStart, 0x1000u);
+  ASSERT_EQ(t.value.text.size(), 16u);
+  EXPECT_EQ(t.value.text[0], 0x55);
+  auto p = raw->pcln();
   ASSERT_FALSE(p.err) << p.err.message();
-  EXPECT_EQ(p.textStart, 0x1000u);
-  EXPECT_EQ(p.pclntab, (std::vector<uint8_t>{0xfb, 0xff, 0xff, 0xff}));
-  EXPECT_TRUE(p.symtab.empty());  // no __kasymtab: empty, no error
+  EXPECT_EQ(p.value.textStart, 0x1000u);
+  EXPECT_EQ(p.value.pclntab, (std::vector<uint8_t>{0xfb, 0xff, 0xff, 0xff}));
+  EXPECT_TRUE(p.value.symtab.empty());  // no __kasymtab: empty, no error
   EXPECT_EQ(raw->dwarf().err, ::dwarf::ErrNoData);
 
   // Without a section named __text.
@@ -147,7 +147,7 @@ TEST(MachoAdapter, TextAndTables) {
   EXPECT_EQ(t.err.message(), "text section not found");
   p = raw->pcln();
   EXPECT_FALSE(p.err);
-  EXPECT_EQ(p.textStart, 0u);
+  EXPECT_EQ(p.value.textStart, 0u);
 
   auto debug = Open(machoFixture("ext-amd64-debug.o"));
   ASSERT_FALSE(debug.err);

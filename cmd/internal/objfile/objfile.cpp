@@ -82,8 +82,9 @@ errors::Result<std::vector<Sym>> File::Symbols() {
 }
 
 errors::Result<CodeListing> rawFile::codeSections() {
-  TextResult t = text();
-  if (t.err) return t.err;
+  auto got = text();
+  if (got.err) return got.err;
+  TextSegment& t = got.value;
   auto syms = symbols();
   if (syms.err) return syms.err;
   CodeListing c;

@@ -48,17 +48,18 @@ struct Sym {
 // The local form of a kind code.
 constexpr char32_t localCode(char32_t code) { return code + 32; }
 
-struct PclnResult {
+// PclnTables is where the code starts and the toolchain's symbol and line
+// tables.
+struct PclnTables {
   uint64_t textStart = 0;
   std::vector<uint8_t> symtab;
   std::vector<uint8_t> pclntab;
-  errors::Error err;
 };
 
-struct TextResult {
+// TextSegment is where the code starts and the code bytes.
+struct TextSegment {
   uint64_t textStart = 0;
   std::vector<uint8_t> text;
-  errors::Error err;
 };
 
 // CodeSection is one section of executable code with its bytes.
@@ -106,11 +107,11 @@ class rawFile {
   // The address at which the image is meant to be loaded.
   virtual errors::Result<uint64_t> loadAddress() = 0;
   // Where the code starts and the toolchain's symbol and line tables.
-  virtual PclnResult pcln() = 0;
+  virtual errors::Result<PclnTables> pcln() = 0;
   // All symbols, in the adapter's own order.
   virtual errors::Result<std::vector<Sym>> symbols() = 0;
   // Where the code starts and the code bytes.
-  virtual TextResult text() = 0;
+  virtual errors::Result<TextSegment> text() = 0;
   // The executable sections and the symbols that name addresses. By
   // default the code of text() and the defined symbols of symbols().
   virtual errors::Result<CodeListing> codeSections();
@@ -148,8 +149,14 @@ class File {
     if (!raw_) return ErrClosed;
     return raw_->loadAddress();
   }
-  TextResult Text() { return raw_ ? raw_->text() : TextResult{0, {}, ErrClosed}; }
-  PclnResult PCLineTable() { return raw_ ? raw_->pcln() : PclnResult{0, {}, {}, ErrClosed}; }
+  errors::Result<TextSegment> Text() {
+    if (!raw_) return ErrClosed;
+    return raw_->text();
+  }
+  errors::Result<PclnTables> PCLineTable() {
+    if (!raw_) return ErrClosed;
+    return raw_->pcln();
+  }
   errors::Result<CodeListing> CodeSections() {
     if (!raw_) return ErrClosed;
     return raw_->codeSections();

@@ -230,23 +230,23 @@ TEST(ElfAdapter, LoadAddress) {
 
 TEST(ElfAdapter, TextAndTables) {
   auto f = mustOpen("pcln.elf");
-  TextResult t = f->Text();
+  auto t = f->Text();
   ASSERT_FALSE(t.err);
-  EXPECT_EQ(t.textStart, 0x10000u);
-  EXPECT_EQ(t.text, (std::vector<uint8_t>{0x07, 0xfe, 0x07, 0xfe}));
-  PclnResult p = f->PCLineTable();
+  EXPECT_EQ(t.value.textStart, 0x10000u);
+  EXPECT_EQ(t.value.text, (std::vector<uint8_t>{0x07, 0xfe, 0x07, 0xfe}));
+  auto p = f->PCLineTable();
   ASSERT_FALSE(p.err);
-  EXPECT_EQ(p.textStart, 0x10000u);
-  EXPECT_EQ(p.symtab, (std::vector<uint8_t>{0xaa, 0xbb, 0xcc}));
-  EXPECT_TRUE(p.pclntab.empty());
+  EXPECT_EQ(p.value.textStart, 0x10000u);
+  EXPECT_EQ(p.value.symtab, (std::vector<uint8_t>{0xaa, 0xbb, 0xcc}));
+  EXPECT_TRUE(p.value.pclntab.empty());
 
   // No tables is no error; no code section is.
   auto nosyms = mustOpen("nosyms.elf");
-  PclnResult none = nosyms->PCLineTable();
+  auto none = nosyms->PCLineTable();
   EXPECT_FALSE(none.err);
-  EXPECT_EQ(none.textStart, 0u);
-  EXPECT_TRUE(none.symtab.empty() && none.pclntab.empty());
-  TextResult missing = nosyms->Text();
+  EXPECT_EQ(none.value.textStart, 0u);
+  EXPECT_TRUE(none.value.symtab.empty() && none.value.pclntab.empty());
+  auto missing = nosyms->Text();
   ASSERT_TRUE(missing.err);
   EXPECT_EQ(missing.err.message(), "text section not found");
 }
@@ -287,7 +287,7 @@ class textOnly : public rawFile {
   errors::Result<::dwarf::Data> dwarf() override { return errors::New("none"); }
   std::string kaarch() override { return "amd64"; }
   errors::Result<uint64_t> loadAddress() override { return errUnknownLoadAddress; }
-  PclnResult pcln() override { return {}; }
+  errors::Result<PclnTables> pcln() override { return PclnTables{}; }
   errors::Result<std::vector<Sym>> symbols() override {
     auto sym = [](const char* name, uint64_t addr, int64_t size, char32_t code) {
       Sym s;
@@ -303,7 +303,7 @@ class textOnly : public rawFile {
         sym("data", 0x2000, 0, U'D'), sym("ext", 0, 0, U'U'), sym("file.c", 0, 0, U'_'),
     };
   }
-  TextResult text() override { return {0x1000, std::vector<uint8_t>(8, 0x90), {}}; }
+  errors::Result<TextSegment> text() override { return TextSegment{0x1000, std::vector<uint8_t>(8, 0x90)}; }
 };
 
 // The code listing of such an adapter is its code section and the symbols

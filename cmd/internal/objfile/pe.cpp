@@ -65,16 +65,16 @@ class peFile : public rawFile {
     return out;
   }
 
-  PclnResult pcln() override {
-    if (!pe_->Optional()) return PclnResult{0, {}, {}, errNotRecognized};
-    PclnResult r;
+  errors::Result<PclnTables> pcln() override {
+    if (!pe_->Optional()) return errNotRecognized;
+    PclnTables r;
     if (const pe::Section* text = pe_->SectionByName(".text")) r.textStart = imageBase() + text->VirtualAddress;
     for (auto [names, dst] : {std::pair{std::array{"runtime.pclntab", "runtime.epclntab", "pclntab", "epclntab"}, &r.pclntab},
                               std::pair{std::array{"runtime.symtab", "runtime.esymtab", "symtab", "esymtab"}, &r.symtab}}) {
       auto table = loadPETable(*pe_, names[0], names[1]);
       if (table.err) {
         auto second = loadPETable(*pe_, names[2], names[3]);
-        if (second.err) return PclnResult{0, {}, {}, table.err};
+        if (second.err) return table.err;
         table = std::move(second);
       }
       *dst = std::move(table.value);
@@ -128,12 +128,12 @@ class peFile : public rawFile {
     return c;
   }
 
-  TextResult text() override {
-    if (!pe_->Optional()) return TextResult{0, {}, errNotRecognized};
+  errors::Result<TextSegment> text() override {
+    if (!pe_->Optional()) return errNotRecognized;
     const pe::Section* s = pe_->SectionByName(".text");
-    if (!s) return TextResult{0, {}, errors::New("text section not found")};
+    if (!s) return errors::New("text section not found");
     auto data = pe_->Data(*s);
-    return TextResult{imageBase() + s->VirtualAddress, std::move(data.value), data.err};
+    return {TextSegment{imageBase() + s->VirtualAddress, std::move(data.value)}, data.err};
   }
 
   std::string kaarch() override {

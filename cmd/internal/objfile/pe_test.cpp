@@ -209,26 +209,26 @@ TEST(PEAdapter, LineTablesAndCode) {
   ASSERT_FALSE(f.err);
   // The symbol table under its long names, the line table under its short
   // ones once the long ones are missing.
-  PclnResult p = f.value->pcln();
+  auto p = f.value->pcln();
   ASSERT_FALSE(p.err) << p.err.message();
-  EXPECT_EQ(p.textStart, 0x123400001000u);
-  EXPECT_EQ(p.symtab, (std::vector<uint8_t>{0xaa, 0xbb, 0xcc, 0xdd}));
-  EXPECT_EQ(p.pclntab, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
-  TextResult t = f.value->text();
+  EXPECT_EQ(p.value.textStart, 0x123400001000u);
+  EXPECT_EQ(p.value.symtab, (std::vector<uint8_t>{0xaa, 0xbb, 0xcc, 0xdd}));
+  EXPECT_EQ(p.value.pclntab, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
+  auto t = f.value->text();
   ASSERT_FALSE(t.err);
-  EXPECT_EQ(t.textStart, 0x123400001000u);
-  EXPECT_EQ(t.text, (std::vector<uint8_t>{0x90, 0xc3, 0x90, 0xc3, 0x90, 0xc3, 0x90, 0xc3}));
+  EXPECT_EQ(t.value.textStart, 0x123400001000u);
+  EXPECT_EQ(t.value.text, (std::vector<uint8_t>{0x90, 0xc3, 0x90, 0xc3, 0x90, 0xc3, 0x90, 0xc3}));
   EXPECT_EQ(f.value->loadAddress().err.message(), "unknown load address");
 
   // Without any marker the first attempt's error is the answer.
   auto plain = readFixture("pe-386.exe");
   auto g = adapt(plain);
   ASSERT_FALSE(g.err);
-  PclnResult none = g.value->pcln();
+  auto none = g.value->pcln();
   ASSERT_TRUE(none.err);
   EXPECT_EQ(none.err.message(), "no runtime.pclntab symbol found");
-  EXPECT_TRUE(none.symtab.empty() && none.pclntab.empty());
-  EXPECT_EQ(none.textStart, 0u);
+  EXPECT_TRUE(none.value.symtab.empty() && none.value.pclntab.empty());
+  EXPECT_EQ(none.value.textStart, 0u);
 
   // An object has no optional header: no image, no code or tables to show.
   auto obj = readFixture("pe-amd64.obj");
@@ -361,9 +361,9 @@ TEST(PEAdapter, EveryTruncationAndCorruptionEndsCleanly) {
     if (!syms.err) {
       EXPECT_LE(syms.value.size(), bad.size() / 18);
     }
-    PclnResult p = f.value->pcln();
+    auto p = f.value->pcln();
     if (!p.err) {
-      EXPECT_LE(p.symtab.size() + p.pclntab.size(), bad.size());
+      EXPECT_LE(p.value.symtab.size() + p.value.pclntab.size(), bad.size());
     }
   }
 }

@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const auto& s : syms.value)
         if (s.Code == 0) __builtin_trap();
     }
-    objfile::PclnResult p = raw.pcln();
-    if (p.symtab.size() > size || p.pclntab.size() > size) __builtin_trap();
-    objfile::TextResult t = raw.text();
-    if (t.text.size() > size) __builtin_trap();
+    auto p = raw.pcln();
+    if (p.value.symtab.size() > size || p.value.pclntab.size() > size) __builtin_trap();
+    auto t = raw.text();
+    if (t.value.text.size() > size) __builtin_trap();
     auto c = raw.codeSections();
     if (!c.err) {
       for (const auto& cs : c.value.Syms) {

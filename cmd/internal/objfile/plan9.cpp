@@ -48,8 +48,8 @@ class plan9File : public rawFile {
     return std::move(v.out);
   }
 
-  PclnResult pcln() override {
-    PclnResult r;
+  errors::Result<PclnTables> pcln() override {
+    PclnTables r;
     r.textStart = textStart(*plan9_);
     for (auto [dst, names] : {std::pair{&r.pclntab, std::array<const char*, 4>{"runtime.pclntab", "runtime.epclntab",
                                                                                "pclntab", "epclntab"}},
@@ -58,7 +58,7 @@ class plan9File : public rawFile {
       auto table = loadPlan9Table(*plan9_, names[0], names[1]);
       if (table.err) {
         auto second = loadPlan9Table(*plan9_, names[2], names[3]);
-        if (second.err) return PclnResult{0, {}, {}, table.err};
+        if (second.err) return table.err;
         table = std::move(second);
       }
       *dst = std::move(table.value);
@@ -66,11 +66,11 @@ class plan9File : public rawFile {
     return r;
   }
 
-  TextResult text() override {
+  errors::Result<TextSegment> text() override {
     const plan9obj::Section* s = plan9_->SectionByName("text");
-    if (!s) return TextResult{0, {}, errors::New("text section not found")};
+    if (!s) return errors::New("text section not found");
     auto data = plan9_->Data(*s);
-    return TextResult{textStart(*plan9_), std::move(data.value), data.err};
+    return {TextSegment{textStart(*plan9_), std::move(data.value)}, data.err};
   }
 
   std::string kaarch() override {

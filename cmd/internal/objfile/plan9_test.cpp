@@ -34,7 +34,7 @@ image parse(const tw::Image& im) {
 class ownedBytes : public io::ReaderAt {
  public:
   explicit ownedBytes(std::vector<uint8_t> b) : b_(std::move(b)), r_(b_.data(), b_.size()) {}
-  io::ReadResult ReadAt(void* p, size_t len, int64_t off) override { return r_.ReadAt(p, len, off); }
+  errors::Result<size_t> ReadAt(void* p, size_t len, int64_t off) override { return r_.ReadAt(p, len, off); }
 
  private:
   std::vector<uint8_t> b_;
@@ -120,28 +120,28 @@ TEST(Plan9Adapter, Views) {
     EXPECT_EQ(raw->kaarch(), c.arch) << c.magic;
     EXPECT_EQ(raw->loadAddress().err.message(), "unknown load address");
     EXPECT_EQ(raw->dwarf().err.message(), "no DWARF data in Plan 9 file");
-    TextResult t = raw->text();
+    auto t = raw->text();
     ASSERT_FALSE(t.err);
-    EXPECT_EQ(t.textStart, (c.magic & 0x8000) ? 0x200028u : 0x1020u);
-    EXPECT_EQ(t.text, im.text);
+    EXPECT_EQ(t.value.textStart, (c.magic & 0x8000) ? 0x200028u : 0x1020u);
+    EXPECT_EQ(t.value.text, im.text);
   }
 }
 
 TEST(Plan9Adapter, LineTables) {
   tw::Image im = tw::program(plan9obj::Magic386);
   auto raw = adapter(tw::write(im));
-  PclnResult p = raw->pcln();
+  auto p = raw->pcln();
   ASSERT_FALSE(p.err) << p.err.message();
-  EXPECT_EQ(p.textStart, 0x1020u);
-  EXPECT_EQ(p.pclntab, (std::vector<uint8_t>{0xfb, 0xff, 0xff, 0xff, 0, 0, 1, 4}));
-  EXPECT_EQ(p.symtab, (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(p.value.textStart, 0x1020u);
+  EXPECT_EQ(p.value.pclntab, (std::vector<uint8_t>{0xfb, 0xff, 0xff, 0xff, 0, 0, 1, 4}));
+  EXPECT_EQ(p.value.symtab, (std::vector<uint8_t>{1, 2, 3, 4}));
 
   // The short marker names serve when the long ones are missing.
   for (auto& s : im.syms)
     if (s.name.rfind("runtime.", 0) == 0) s.name = s.name.substr(8);
   p = adapter(tw::write(im))->pcln();
   ASSERT_FALSE(p.err) << p.err.message();
-  EXPECT_EQ(p.symtab, (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(p.value.symtab, (std::vector<uint8_t>{1, 2, 3, 4}));
 
   // Markers that cut nothing out of the code fail, naming the marker.
   struct Case {
@@ -177,7 +177,7 @@ TEST(Plan9Adapter, LineTables) {
   p = adapter(tw::write(none))->pcln();
   ASSERT_TRUE(p.err);
   EXPECT_EQ(p.err.message(), "no runtime.pclntab symbol found");
-  EXPECT_EQ(p.textStart, 0u);
+  EXPECT_EQ(p.value.textStart, 0u);
 }
 
 TEST(Plan9Adapter, FindSymbol) {

@@ -46,11 +46,11 @@ errors::Result<std::string> Diff(std::string_view a, std::string_view b, const s
   if (errors::Error err = f1.file->Close(); err) return err;
   if (errors::Error err = f2.file->Close(); err) return err;
 
-  os::Output r = os::CombinedOutput("diff", {"-u", f1.file->Name(), f2.file->Name()});
+  auto r = os::CombinedOutput("diff", {"-u", f1.file->Name(), f2.file->Name()});
   // diff ends with status 1 when the texts differ; output means it worked.
-  if (!r.out.empty()) return r.out;
+  if (!r.value.empty()) return r.value;
   if (r.err) return r.err;
-  return r.out;
+  return r.value;
 }
 
 }  // namespace srcdriver
