@@ -941,7 +941,7 @@ void Printer::stmtList(const ast::List<ast::Stmt*>& list, int nindent, bool next
     const ast::Stmt* s = list[k];
     if (s == nullptr || s->kind == ast::Kind::EmptyStmt) continue;
     // Clauses of a switch or select (nindent == 0) each start a section.
-    if (!out.empty()) linebreak(lineFor(s->Pos()), 1, ignore, i == 0 || nindent == 0 || linesFrom(line) > 0);
+    if (printedAny()) linebreak(lineFor(s->Pos()), 1, ignore, i == 0 || nindent == 0 || linesFrom(line) > 0);
     recordLine(&line);
     stmt(s, nextIsRBrace && k == list.size() - 1);
     // Labels stand on lines of their own; count from the labelled statement.
@@ -1530,8 +1530,10 @@ void Printer::declList(const ast::List<ast::Decl*>& list) {
   for (const ast::Decl* d : list) {
     Token prev = t;
     t = declToken(d);
+    // What is printed above the declaration is final: lay it out.
+    drain();
     size_t from = out.size();
-    if (!out.empty()) {
+    if (printedAny()) {
       // A blank line between declarations of different kinds and before a
       // documented one.
       int min = (prev != t || declDoc(d) != nullptr) ? 2 : 1;

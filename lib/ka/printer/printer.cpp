@@ -578,7 +578,7 @@ int Printer::roundEndLine(const ast::Comment* c, SrcPos next) {
 
 void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next, const ast::Comment* prev,
                                  token::Token t) {
-  if (out.empty()) return;  // the comment is the first item of the output
+  if (!printedAny()) return;  // the comment is the first item of the output
   bool prevIsLine = prev != nullptr && prev->Text.size() >= 2 && prev->Text[1] == '/';
   // After a token that ends a statement a line break would insert a
   // semicolon: a comment from a later source line then stays on this one.
@@ -764,38 +764,92 @@ const token::File* fileOf(const token::FileSet& fset, token::Pos p) {
   return p == token::NoPos ? nullptr : fset.FileOf(p);
 }
 
+}  // namespace
+
 // Lays the printed text out in columns. The column writer flushes at every
 // section end and after every line without cells, so the text falls into
 // runs that it lays out independently. In a run whose only cells are the
 // leading tabs of indentation, every tab stays a tab and each line comes
 // out as printed, less its trailing blanks; such runs (most of a program)
 // are copied directly, and only those holding alignment cells go through
-// the column writer.
+// the column writer. Complete runs are taken from the printer as it goes,
+// so that its buffer holds little more than the declaration being printed.
 class Layout {
  public:
-  Layout(std::string& dst, const Printer& p) : dst_(dst), src_(p.out), opaque_(p.opaque), tw_(dst) {}
+  explicit Layout(std::string& dst) : dst_(dst), tw_(dst) {}
 
-  void run() {
-    size_t n = src_.size();
-    size_t lineStart = 0, keepFrom = 0;  // trailing blanks before keepFrom stay
+  // Lays out the complete runs of src and removes them, with their opaque
+  // ranges, from src; returns the number of bytes removed. With last, all
+  // of src is laid out.
+  size_t take(std::string& src, std::vector<Printer::Range>& opaque, bool last) {
+    src_ = &src;
+    opaque_ = &opaque;
+    scan();
+    if (last) {
+      // What follows the last run end (an unterminated line, say) takes
+      // the column writer's path.
+      aligned_ = true;
+      endRun(src.size());
+      tw_.Flush();
+    }
+    size_t k = runStart_;
+    if (k == 0) return 0;
+    src.erase(0, k);
+    opaque.erase(opaque.begin(), opaque.begin() + static_cast<std::ptrdiff_t>(rangeAfter(k)));
+    for (Printer::Range& o : opaque) {
+      o.begin -= k;
+      o.end -= k;
+    }
+    for (Line& l : lines_) {
+      l.end -= k;
+      l.keepFrom -= k;
+    }
+    scanFrom_ -= k;
+    runStart_ = 0;
+    return k;
+  }
+
+ private:
+  struct Line {
+    size_t end;       // after the line end
+    size_t keepFrom;  // trailing blanks are trimmed back to here at most
+  };
+
+  // '\t', '\n', '\v' and '\f' are adjacent codes.
+  static bool isMark(char c) { return static_cast<unsigned char>(c - '\t') < 4; }
+
+  // Index of the first opaque range that does not end at or before pos.
+  size_t rangeAfter(size_t pos) const {
+    return static_cast<size_t>(std::partition_point(opaque_->begin(), opaque_->end(),
+                                                    [pos](const Printer::Range& o) { return o.end <= pos; }) -
+                               opaque_->begin());
+  }
+
+  // Scans the complete lines from scanFrom_ on, ending the runs they end.
+  void scan() {
+    const std::string& src = *src_;
+    const std::vector<Printer::Range>& opaque = *opaque_;
+    size_t n = src.size();
+    size_t r = rangeAfter(scanFrom_);
+    size_t lineStart = scanFrom_, keepFrom = scanFrom_;  // trailing blanks before keepFrom stay
     int cells = 0;
     bool content = false;
-    for (size_t i = 0; i < n;) {
-      while (r_ < opaque_.size() && opaque_[r_].end <= i) r_++;
-      if (r_ < opaque_.size() && opaque_[r_].begin <= i) {
-        i = opaque_[r_].end;
+    for (size_t i = scanFrom_; i < n;) {
+      while (r < opaque.size() && opaque[r].end <= i) r++;
+      if (r < opaque.size() && opaque[r].begin <= i) {
+        i = opaque[r].end;
         keepFrom = i;
         content = true;
         continue;
       }
       // Plain text up to the next mark or opaque range.
-      size_t stop = r_ < opaque_.size() ? opaque_[r_].begin : n;
+      size_t stop = r < opaque.size() ? opaque[r].begin : n;
       size_t j = i;
-      while (j < stop && !isMark(src_[j])) j++;
+      while (j < stop && !isMark(src[j])) j++;
       if (j > i) content = true;
       i = j;
       if (i == stop) continue;
-      char c = src_[i++];
+      char c = src[i++];
       switch (c) {
         case '\t':
           cells++;
@@ -805,42 +859,29 @@ class Layout {
           cells++;
           aligned_ = true;
           break;
-        case '\n':
-        case '\f':
+        default:  // a line end
           lines_.push_back({i, std::max(lineStart, keepFrom)});
           if (c == '\f' || cells == 0) endRun(i);
           lineStart = keepFrom = i;
           cells = 0;
           content = false;
           break;
-        default: break;
       }
     }
-    // What follows the last run end (an unterminated line, say) takes the
-    // column writer's path.
-    aligned_ = true;
-    endRun(n);
-    tw_.Flush();
+    // An unfinished line is scanned again with the rest of its text.
+    scanFrom_ = lineStart;
   }
 
- private:
-  // '\t', '\n', '\v' and '\f' are adjacent codes.
-  static bool isMark(char c) { return static_cast<unsigned char>(c - '\t') < 4; }
-
-  struct Line {
-    size_t end;       // after the line end
-    size_t keepFrom;  // trailing blanks are trimmed back to here at most
-  };
-
   void endRun(size_t end) {
+    const std::string& src = *src_;
     if (aligned_) {
       write(runStart_, end);
     } else {
       size_t start = runStart_;
       for (const Line& l : lines_) {
         size_t e = l.end - 1;
-        while (e > l.keepFrom && (src_[e - 1] == ' ' || src_[e - 1] == '\t')) e--;
-        dst_.append(src_, start, e - start);
+        while (e > l.keepFrom && (src[e - 1] == ' ' || src[e - 1] == '\t')) e--;
+        dst_.append(src, start, e - start);
         dst_.push_back('\n');
         start = l.end;
       }
@@ -850,14 +891,14 @@ class Layout {
     aligned_ = false;
   }
 
-  // Hands src_[begin, end) to the column writer, literal and comment text
+  // Hands src[begin, end) to the column writer, literal and comment text
   // as opaque.
   void write(size_t begin, size_t end) {
-    std::string_view s(src_);
-    while (w_ < opaque_.size() && opaque_[w_].end <= begin) w_++;
+    std::string_view s(*src_);
+    const std::vector<Printer::Range>& opaque = *opaque_;
     size_t pos = begin;
-    for (; w_ < opaque_.size() && opaque_[w_].begin < end; w_++) {
-      const Printer::Range& o = opaque_[w_];
+    for (size_t w = rangeAfter(begin); w < opaque.size() && opaque[w].begin < end; w++) {
+      const Printer::Range& o = opaque[w];
       tw_.Write(s.substr(pos, o.begin - pos));
       tw_.WriteOpaque(s.substr(o.begin, o.end - o.begin));
       pos = o.end;
@@ -866,19 +907,30 @@ class Layout {
   }
 
   std::string& dst_;
-  const std::string& src_;
-  const std::vector<Printer::Range>& opaque_;
   tabwriter::Writer tw_;
-  std::vector<Line> lines_;  // lines of the current run
+  std::string* src_ = nullptr;
+  std::vector<Printer::Range>* opaque_ = nullptr;
+  std::vector<Line> lines_;  // complete lines of the current run
   size_t runStart_ = 0;
+  size_t scanFrom_ = 0;   // start of the first line not yet scanned
   bool aligned_ = false;  // the current run holds an alignment cell
-  size_t r_ = 0;          // opaque range the scan is at
-  size_t w_ = 0;          // opaque range the column writer is at
 };
 
-void layout(std::string& dst, const Printer& p) {
-  dst.reserve(dst.size() + p.out.size() + p.out.size() / 4);
-  Layout(dst, p).run();
+void Printer::drain() {
+  if (layout_ != nullptr) drained_ += layout_->take(out, opaque, false);
+}
+
+namespace {
+
+// Prints with p (print does) into out, laying the text out as it comes.
+template <typename F>
+void printInto(std::string& out, Printer& p, size_t sizeHint, F&& print) {
+  out.reserve(out.size() + sizeHint + sizeHint / 8);
+  Layout lay(out);
+  p.setLayout(&lay);
+  print();
+  p.finish();
+  lay.take(p.out, p.opaque, true);
 }
 
 }  // namespace
@@ -888,10 +940,7 @@ errors::Error Fprint(std::string& out, const token::FileSet& fset, const ast::Fi
   if (tf == nullptr && file.Name != nullptr) tf = fileOf(fset, file.Name->NamePos);
   Shared sh;
   Printer p(tf, false, &sh);
-  if (tf != nullptr) p.out.reserve(static_cast<size_t>(tf->Size()) + static_cast<size_t>(tf->Size()) / 8);
-  p.printFile(file);
-  p.finish();
-  layout(out, p);
+  printInto(out, p, tf != nullptr ? static_cast<size_t>(tf->Size()) : 0, [&] { p.printFile(file); });
   return {};
 }
 
@@ -899,9 +948,7 @@ errors::Error FprintNode(std::string& out, const token::FileSet& fset, const ast
   if (node.kind == ast::Kind::File) return Fprint(out, fset, static_cast<const ast::File&>(node));
   Shared sh;
   Printer p(fileOf(fset, node.Pos()), false, &sh);
-  p.printNode(&node);
-  p.finish();
-  layout(out, p);
+  printInto(out, p, 0, [&] { p.printNode(&node); });
   return {};
 }
 

@@ -37,6 +37,7 @@ struct SrcPos {
 };
 
 class Printer;
+class Layout;
 
 // Sizes of measured nodes: an open-addressing hash table keyed by node
 // address (measuring is frequent and the table only grows).
@@ -123,6 +124,8 @@ class Printer {
   void printNode(const ast::Node* n);
   // Writes what is still pending (comments, white space) at the end.
   void finish();
+  // Makes the printer hand its finished text to lay while it prints.
+  void setLayout(Layout* lay) { layout_ = lay; }
 
   // The printed text; in layout mode opaque ranges mark literal and comment
   // text that the column writer must not interpret.
@@ -134,6 +137,8 @@ class Printer {
 
  private:
   // --- token layer (printer.cpp)
+  bool printedAny() const { return !out.empty() || drained_ > 0; }
+  void drain();
   bool inFile(token::Pos p) const {
     return p != token::NoPos && tf_ != nullptr && p >= tf_->Base() && p <= tf_->Base() + tf_->Size();
   }
@@ -231,6 +236,9 @@ class Printer {
   };
   std::vector<SpineLevel> spineStore_;
   std::vector<ChainLink> chainStore_;
+
+  Layout* layout_ = nullptr;
+  size_t drained_ = 0;  // bytes of out handed to the layout
 
   const token::File* tf_;
   bool raw_;
