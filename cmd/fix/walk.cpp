@@ -26,6 +26,9 @@ std::string kindText(ast::Kind k) {
   return "*ast." + std::string(name);
 }
 
+// Out of line, so the walk's hot path carries no string handling.
+[[noreturn, gnu::noinline]] void unknownKind(ast::Kind k) { unexpected(kindText(k)); }
+
 // The walker goes over the children the tree's description lists
 // (lib/ka/ast/children.h), with these exceptions, which the fixes are
 // written against:
@@ -119,11 +122,13 @@ struct walker {
 
   void node(ast::Node* n) const {
     ast::VisitKind(
-        n, [this](auto* x) { children(x); }, [n] { unexpected(kindText(n->kind)); });
+        n, [this](auto* x) { children(x); }, [n] { unknownKind(n->kind); });
   }
 
+  // One function per kind, out of line: the kind switch stays small and
+  // the walk runs no more instructions than a hand-written switch does.
   template <typename T>
-  void children(T* x) const {
+  [[gnu::noinline]] void children(T* x) const {
     walkOrder<T>::ForEach([&](auto c) {
       using C = decltype(c);
       constexpr hand h = handing<C::kMember>;
