@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/ka/ast/children.h"
-
 namespace ast {
 
 namespace {
@@ -60,13 +58,25 @@ token::Pos Node::Pos() const {
       default: return n->Pos();
     }
   }
-  return VisitKind(
-      this, [](const auto* x) { return x->Pos(); }, [&]() -> token::Pos { badKind("Pos", kind); });
+  switch (kind) {
+#define KA_AST_DISPATCH(name, cls) \
+  case Kind::name:                 \
+    return static_cast<const name*>(this)->Pos();
+    KA_AST_KINDS(KA_AST_DISPATCH)
+#undef KA_AST_DISPATCH
+  }
+  badKind("Pos", kind);
 }
 
 token::Pos Node::End() const {
-  return VisitKind(
-      this, [](const auto* x) { return x->End(); }, [&]() -> token::Pos { badKind("End", kind); });
+  switch (kind) {
+#define KA_AST_DISPATCH(name, cls) \
+  case Kind::name:                 \
+    return static_cast<const name*>(this)->End();
+    KA_AST_KINDS(KA_AST_DISPATCH)
+#undef KA_AST_DISPATCH
+  }
+  badKind("End", kind);
 }
 
 // Expressions.
