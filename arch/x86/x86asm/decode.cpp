@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "arch/asmcommon/asmcommon.h"
 #include "arch/x86/x86asm/engine.h"
 #include "arch/x86/x86asm/inst.h"
 #include "arch/x86/x86asm/tables.h"
@@ -15,7 +16,7 @@
 namespace x86asm {
 
 const errors::Error ErrInvalidMode = errors::New("invalid x86 mode in Decode");
-const errors::Error ErrTruncated = errors::New("truncated instruction");
+const errors::Error ErrTruncated = asmcommon::ErrTruncated();
 const errors::Error ErrUnrecognized = errors::New("unrecognized instruction");
 const errors::Error errInternal = errors::New("internal error");
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "arch/asmcommon/asmcommon.h"
 #include "arch/x86/x86asm/inst.h"
 
 namespace x86asm {
@@ -252,7 +253,11 @@ TEST(Decode, Failures) {
   }
   EXPECT_EQ(ErrInvalidMode.message(), "invalid x86 mode in Decode");
   EXPECT_EQ(ErrUnrecognized.message(), "unrecognized instruction");
+  // No bytes at all fail with the error every decoder shares, so a listing
+  // tells it from undecodable bytes whatever the architecture.
   EXPECT_EQ(Decode(std::span<const uint8_t>(), 32).err, ErrTruncated);
+  EXPECT_EQ(ErrTruncated, asmcommon::ErrTruncated());
+  EXPECT_EQ(ErrTruncated.message(), "truncated instruction");
 }
 
 // What cannot be decoded beyond its first byte comes back as that byte

@@ -215,7 +215,7 @@ std::string String(const Inst& inst);
 
 // Errors of Decode.
 extern const errors::Error ErrInvalidMode;
-extern const errors::Error ErrTruncated;
+extern const errors::Error ErrTruncated;  // the decoders' shared "truncated instruction"
 extern const errors::Error ErrUnrecognized;
 extern const errors::Error errInternal;
 
