@@ -50,7 +50,9 @@ TEST(Windows, SameAsNative) {
     EXPECT_EQ(got.status, want.status) << label;
     EXPECT_EQ(got.out, want.out) << label;
     EXPECT_EQ(got.err, want.err) << label;
-    if (want.status == 0) EXPECT_NE(want.out, "") << label;
+    if (want.status == 0) {
+      EXPECT_NE(want.out, "") << label;
+    }
   }
   testutil::RemoveAll(dir);
 }

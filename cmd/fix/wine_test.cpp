@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lib/testutil/testutil.h"
-#include "lib/testutil/wine.h"
+#include "lib/testutil/wine_test.h"
 
 namespace {
 
@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 using result = testutil::Result;
 
 const std::string kSamples = std::string(KA_SOURCE_DIR) + "/samples/fix";
-
-std::string slashes(std::string s) {
-  for (char& c : s) {
-    if (c == '\\') c = '/';
-  }
-  return s;
-}
 
 std::string crlf(const std::string& s) {
   std::string out;
@@ -34,42 +27,19 @@ std::string crlf(const std::string& s) {
   return out;
 }
 
-class Windows : public ::testing::Test {
+class Windows : public testutil::WineTest {
  protected:
+  Windows() : WineTest("fix") {}
   void SetUp() override {
-    w_ = testutil::FindWine(KA_SOURCE_DIR);
-    for (std::string* d : {&nat_, &win_}) {
-      auto made = testutil::MakeTempDir("fix-wine");
-      ASSERT_FALSE(made.err) << made.err.message();
-      *d = made.value;
-    }
+    WineTest::SetUp();
     server_ = testutil::Slurp(kSamples + "/server.ka");
     values_ = testutil::Slurp(kSamples + "/values.ka");
   }
-  void TearDown() override {
-    testutil::RemoveAll(nat_);
-    testutil::RemoveAll(win_);
-  }
-  void put(const std::string& name, const std::string& data) {
-    for (const std::string& d : {nat_, win_}) {
-      fs::create_directories(fs::path(d + "/" + name).parent_path());
-      testutil::Spit(d + "/" + name, data);
-    }
-  }
-  result native(const std::vector<std::string>& args) {
-    return testutil::RunShell(testutil::Command(KA_BIN_DIR "/fix", args), {.dir = nat_});
-  }
-  result wine(const std::vector<std::string>& args, testutil::RunOptions opts = {}) {
-    opts.dir = win_;
-    return w_.Run("fix", args, opts);
-  }
 
-  testutil::Wine w_;
-  std::string nat_, win_, server_, values_;
+  std::string server_, values_;
 };
 
 TEST_F(Windows, SameAsNative) {
-  KA_NEED_WINE(w_);
   std::string deep = "deep";
   for (int i = 0; i < 8; i++) deep += "/a-directory-name-of-forty-characters-" + std::to_string(i);
   ASSERT_GT((win_ + "/" + deep).size(), 300u);
@@ -94,7 +64,7 @@ TEST_F(Windows, SameAsNative) {
     result got = wine(c.wine);
     EXPECT_EQ(got.status, want.status) << label;
     EXPECT_EQ(got.out, want.out) << label;
-    EXPECT_EQ(slashes(got.err), want.err) << label;
+    EXPECT_EQ(testutil::Slashes(got.err), want.err) << label;
     for (const std::string& f : c.files) {
       EXPECT_EQ(testutil::Slurp(win_ + "/" + f), testutil::Slurp(nat_ + "/" + f)) << label << ": " << f;
     }
@@ -106,7 +76,6 @@ TEST_F(Windows, SameAsNative) {
 // Windows would run a diff.exe of the current folder before looking at
 // PATH; fix looks only in the directories of PATH.
 TEST_F(Windows, PlantedDiffNeverRuns) {
-  KA_NEED_WINE(w_);
   put("server.ka", server_);
   fs::copy_file(w_.bin + "/symlist.exe", win_ + "/diff.exe");
   result r = wine({"-diff", "server.ka"});
@@ -128,7 +97,6 @@ TEST_F(Windows, PlantedDiffNeverRuns) {
 // A file larger than a 32-bit program can hold is an error for that file;
 // the next one is still fixed.
 TEST_F(Windows, InputTooLargeIsPerFile) {
-  KA_NEED_WINE(w_);
   put("server.ka", server_);
   testutil::Spit(win_ + "/huge.ka", "");
   fs::resize_file(win_ + "/huge.ka", uint64_t(3) << 30);

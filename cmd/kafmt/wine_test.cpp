@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "lib/testutil/testutil.h"
-#include "lib/testutil/wine.h"
+#include "lib/testutil/wine_test.h"
 
 namespace {
 
@@ -20,49 +20,12 @@ using result = testutil::Result;
 
 const std::string kMessy = testutil::Slurp(std::string(KA_SOURCE_DIR) + "/samples/kafmt/messy.ka");
 
-// slashes turns the Windows separators of walk paths into the native ones.
-std::string slashes(std::string s) {
-  for (char& c : s) {
-    if (c == '\\') c = '/';
-  }
-  return s;
-}
-
-class Windows : public ::testing::Test {
+class Windows : public testutil::WineTest {
  protected:
-  void SetUp() override {
-    w_ = testutil::FindWine(KA_SOURCE_DIR);
-    for (std::string* d : {&nat_, &win_}) {
-      auto made = testutil::MakeTempDir("kafmt-wine");
-      ASSERT_FALSE(made.err) << made.err.message();
-      *d = made.value;
-    }
-  }
-  void TearDown() override {
-    testutil::RemoveAll(nat_);
-    testutil::RemoveAll(win_);
-  }
-  // put writes the same file in both folders.
-  void put(const std::string& name, const std::string& data) {
-    for (const std::string& d : {nat_, win_}) {
-      fs::create_directories(fs::path(d + "/" + name).parent_path());
-      testutil::Spit(d + "/" + name, data);
-    }
-  }
-  result native(const std::vector<std::string>& args) {
-    return testutil::RunShell(testutil::Command(KA_BIN_DIR "/kafmt", args), {.dir = nat_});
-  }
-  result wine(const std::vector<std::string>& args, testutil::RunOptions opts = {}) {
-    opts.dir = win_;
-    return w_.Run("kafmt", args, opts);
-  }
-
-  testutil::Wine w_;
-  std::string nat_, win_;
+  Windows() : WineTest("kafmt") {}
 };
 
 TEST_F(Windows, SameAsNative) {
-  KA_NEED_WINE(w_);
   std::string deep = "deep";
   for (int i = 0; i < 8; i++) deep += "/a-directory-name-of-forty-characters-" + std::to_string(i);
   put("messy.ka", kMessy);
@@ -91,8 +54,8 @@ TEST_F(Windows, SameAsNative) {
     result want = native(c.native);
     result got = wine(c.wine);
     EXPECT_EQ(got.status, want.status) << label;
-    EXPECT_EQ(slashes(got.out), want.out) << label;
-    EXPECT_EQ(slashes(got.err), want.err) << label;
+    EXPECT_EQ(testutil::Slashes(got.out), want.out) << label;
+    EXPECT_EQ(testutil::Slashes(got.err), want.err) << label;
   }
   // The rewritten files are the same, CRLF line ends now LF.
   for (const char* f : {"messy.ka", "caf\xc3\xa9.ka", "crlf.ka"}) {
@@ -106,7 +69,6 @@ TEST_F(Windows, SameAsNative) {
 // Windows would run a diff.exe of the current folder before looking at
 // PATH; kafmt looks only in the directories of PATH.
 TEST_F(Windows, PlantedDiffNeverRuns) {
-  KA_NEED_WINE(w_);
   put("messy.ka", kMessy);
   fs::copy_file(w_.bin + "/symlist.exe", win_ + "/diff.exe");
   result r = wine({"-d", "messy.ka"});
@@ -126,7 +88,6 @@ TEST_F(Windows, PlantedDiffNeverRuns) {
 // A read-only file and a full disk: the file keeps its contents and the
 // message gives the cause.
 TEST_F(Windows, FailedWritesKeepTheFile) {
-  KA_NEED_WINE(w_);
   put("ro.ka", kMessy);
   ASSERT_EQ(::chmod((win_ + "/ro.ka").c_str(), 0444), 0);
   result r = wine({"-w", "ro.ka"});
