@@ -321,7 +321,8 @@ TEST(LLVM, CompiledCode) {
 }
 
 // The machine's own libraries, where present: larger and compiled by
-// another compiler.
+// another compiler. Any x86 system has its C library; without one the
+// comparison is missing, which CI does not let pass.
 TEST(LLVM, MachineLibraries) {
   KA_REQUIRE_PEERS("llvm-mc", "llvm-objdump", "llvm-objcopy");
   struct library {
@@ -340,13 +341,21 @@ TEST(LLVM, MachineLibraries) {
     if (!fs::exists(lib.path)) continue;
     std::string code;
     std::vector<peerInst> peer;
-    if (!listObject(dir, lib.path, lib.mode, &code, &peer)) continue;
+    // A library that is there but cannot be listed is a broken comparison,
+    // not a missing one.
+    if (!listObject(dir, lib.path, lib.mode, &code, &peer)) {
+      ADD_FAILURE() << "the peers cannot list " << lib.path;
+      continue;
+    }
     tally t;
     compare(code, peer, lib.mode, t);
     expectAgreement(t, lib.path, 0.999, 0.995);
     checked++;
   }
-  if (checked == 0) GTEST_SKIP() << "no x86 libraries found";
+  KA_PEER_UNAVAILABLE(checked > 0 || HasFailure()
+                          ? ""
+                          : "no x86 C library in /usr/lib/x86_64-linux-gnu or /usr/lib32 "
+                            "(Debian package libc6 on amd64, or libc6-i386)");
 }
 
 TEST(LLVM, SixteenBitCode) {

@@ -106,7 +106,9 @@ TEST(LlvmNm, FilesOfThisMachine) {
   std::error_code ec;
   std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   if (!ec) files.push_back(self);
-  if (files.empty()) GTEST_SKIP() << "no files with symbol tables found";
+  KA_PEER_UNAVAILABLE(files.empty() ? "no files with symbol tables found: no start-up objects of the C library "
+                                      "(Debian package libc6-dev) and no /proc/self/exe"
+                                    : "");
   for (const auto& p : files) compare(p);
 }
 
