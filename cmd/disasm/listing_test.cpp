@@ -2,6 +2,7 @@
 
 #include "cmd/disasm/disasm.h"
 #include "lib/os/os.h"
+#include "lib/testutil/peer.h"
 #include "lib/testutil/testutil.h"
 
 namespace disasm {
@@ -81,7 +82,7 @@ TEST(Listing, Files) {
 // A system program, stripped as installed, lists its code sections.
 TEST(Listing, InstalledProgram) {
   const std::string ls = "/usr/bin/ls";
-  if (os::Stat(ls).err) GTEST_SKIP() << ls << " not found (package coreutils)";
+  KA_PEER_UNAVAILABLE(os::Stat(ls).err ? ls + " not found (Debian package coreutils)" : "");
   Output o;
   int status = run({ls}, o);
   EXPECT_EQ(status, 0) << o.err;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cmd/symlist/run_test.h"
+#include "lib/testutil/peer.h"
 #include "lib/testutil/testutil.h"
 
 namespace {
@@ -102,10 +103,7 @@ TEST(NativeArchive, DamagedArchiveLeavesTheNextFileListed) {
 
 TEST(NativeArchive, SystemStaticLibrary) {
   const std::string libz = "/usr/lib/x86_64-linux-gnu/libz.a";
-  if (testutil::Slurp(libz).empty()) {
-    if (std::getenv("CI")) FAIL() << libz << " missing (Debian package zlib1g-dev)";
-    GTEST_SKIP() << libz << " missing (Debian package zlib1g-dev)";
-  }
+  KA_PEER_UNAVAILABLE(testutil::Slurp(libz).empty() ? libz + " missing (Debian package zlib1g-dev)" : "");
   testutil::Result r = run(testutil::ShellQuote(libz));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");

@@ -11,6 +11,7 @@
 
 #include "arch/x86/x86asm/engine.h"
 #include "arch/x86/x86asm/inst.h"
+#include "lib/testutil/peer.h"
 
 namespace x86asm {
 namespace {
@@ -101,7 +102,7 @@ TEST(Quick, MachineLibraries) {
     EXPECT_GT(c.quick, 0) << lib.path;
     checked++;
   }
-  if (checked == 0) GTEST_SKIP() << "no x86 C library found (libc6, libc6-i386)";
+  KA_PEER_UNAVAILABLE(checked > 0 ? "" : "no x86 C library found (Debian package libc6 on amd64, or libc6-i386)");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cmd/internal/objfile/nm_test.h"
 #include "cmd/internal/objfile/objfile.h"
 #include "lib/fmt/fmt.h"
+#include "lib/testutil/peer.h"
 
 namespace objfile {
 namespace {
@@ -43,12 +44,6 @@ errors::Result<std::vector<Sym>> listBytes(const std::string& data) {
 }
 
 using entries = nameValues;
-
-bool haveNm() {
-  if (std::system("llvm-nm --version >/dev/null 2>&1") == 0) return true;
-  if (std::getenv("CI")) ADD_FAILURE() << "llvm-nm not found (Debian package llvm)";
-  return false;
-}
 
 // Our listing of path against llvm-nm's: the same names at the same
 // addresses, except that llvm-nm names a section symbol after its section
@@ -132,17 +127,14 @@ TEST(NativeArchive, ListsEveryMember) {
 }
 
 TEST(NativeArchive, AgreesWithLlvmNm) {
-  if (!haveNm()) GTEST_SKIP() << "llvm-nm not found (Debian package llvm)";
+  KA_REQUIRE_PEERS("llvm-nm");
   for (const char* name : {"ar-elf-gnu.a", "ar-elf-bsd.a", "ar-coff.a", "ar-macho.a"}) compareWithNm(fixture(name));
 }
 
 TEST(NativeArchive, SystemStaticLibrary) {
   const std::string libz = "/usr/lib/x86_64-linux-gnu/libz.a";
-  if (!std::filesystem::exists(libz)) {
-    if (std::getenv("CI")) FAIL() << libz << " missing (Debian package zlib1g-dev)";
-    GTEST_SKIP() << libz << " missing (Debian package zlib1g-dev)";
-  }
-  if (!haveNm()) GTEST_SKIP() << "llvm-nm not found (Debian package llvm)";
+  KA_PEER_UNAVAILABLE(std::filesystem::exists(libz) ? "" : libz + " missing (Debian package zlib1g-dev)");
+  KA_REQUIRE_PEERS("llvm-nm");
   compareWithNm(libz);
 }
 

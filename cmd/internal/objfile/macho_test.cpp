@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "lib/binary/binary.h"
+#include "lib/testutil/peer.h"
 
 namespace objfile {
 namespace {
@@ -224,10 +225,7 @@ std::vector<nmSym> nmSymbols(const std::string& path) {
 }
 
 TEST(MachoAdapter, AgreesWithLlvmNm) {
-  if (std::system("llvm-nm --version >/dev/null 2>&1") != 0) {
-    if (std::getenv("CI")) FAIL() << "llvm-nm not found (Debian package llvm)";
-    GTEST_SKIP() << "llvm-nm not found (Debian package llvm)";
-  }
+  KA_REQUIRE_PEERS("llvm-nm");
   for (const char* name : {"prog-amd64.o", "prog-amd64.exe", "prog-arm64.o", "prog-arm64.exe", "prog-386.o",
                            "ext-amd64-debug.o", "edge.macho", "be32.macho"}) {
     SCOPED_TRACE(name);
