@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "cmd/fix/fix.h"
 #include "lib/flag/flag.h"
@@ -32,9 +34,12 @@ struct parsedFile {
   errors::Error err;
 };
 
-parsedFile parse(const std::string& filename, std::string_view src) {
+// parse takes src into the tree, which keeps its source: as a copy, or
+// moved in when the caller is done with it.
+template <typename Text>
+parsedFile parse(const std::string& filename, Text&& src) {
   parsedFile p;
-  parser::FileResult r = parser::ParseFile(*p.fset, filename, src, parserMode);
+  parser::FileResult r = parser::ParseFile(*p.fset, filename, std::forward<Text>(src), parserMode);
   p.file = std::move(r.file);
   p.err = r.err;
   if (!p.err && p.file == nullptr) p.err = errors::New("cannot add " + filename + " to the position table");
@@ -52,15 +57,14 @@ errors::Result<std::string> kafmtFile(token::FileSet& fset, const ast::File& fil
 errors::Error processFile(const std::string& filename, bool useStdin, printer print, srcdriver::Results& out) {
   errors::Result<std::string> in = srcdriver::ReadInput(filename, useStdin);
   if (in.err) return in.err;
+  // Only a diff needs the input beside the tree, which keeps a text of its
+  // own; without one the input is moved into the tree.
   const std::string& src = in.value;
-
-  parsedFile cur = parse(filename, src);
+  parsedFile cur = doDiff ? parse(filename, std::string_view(src)) : parse(filename, std::move(in.value));
   if (cur.err) return cur.err;
 
   bool fixed = false;
   std::string log;
-  // The last text printed and parsed again, which needs no second check.
-  std::string checked;
   for (const fix& f : fixes) {
     if (!selected(f, allowed, force)) continue;
     if (!f.f(cur.file.get())) continue;
@@ -72,12 +76,11 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
     if (printed.err) return printed.err;
     // One tree at a time: the old one goes before the new one is built.
     cur = parsedFile();
-    parsedFile again = parse(filename, printed.value);
+    parsedFile again = parse(filename, std::string_view(printed.value));
     // The text is ours, not the user's: where it fails says nothing about
     // the file.
     if (again.err) return srcdriver::CheckPrinted(filename, printed.value);
     cur = std::move(again);
-    checked = std::move(printed.value);
   }
   if (!fixed) return errors::Error();
 
@@ -85,8 +88,11 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
 
   auto newText = print(*cur.fset, *cur.file);
   if (newText.err) return newText.err;
+  // The tree holds the last text printed and parsed again, which needs no
+  // second check.
+  bool checked = newText.value == cur.file->Source();
   cur = parsedFile();  // not needed any more; the check below parses anew
-  if (newText.value != checked) {
+  if (!checked) {
     if (errors::Error err = srcdriver::CheckPrinted(filename, newText.value); err) return err;
   }
 

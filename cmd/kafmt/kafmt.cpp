@@ -29,6 +29,9 @@ errors::Error processFile(const std::string& filename, bool useStdin, const opti
   std::string text;
   if (errors::Error err = opt.format(in.value, text, filename); err) return err;
   bool differs = text != in.value;
+  // Only a diff needs the input from here on; the check below parses the
+  // whole text again, so it is let go first.
+  if (!opt.diff) std::string().swap(in.value);
   // Text equal to the input parses as the input did.
   if (differs) {
     if (errors::Error err = srcdriver::CheckPrinted(filename, text); err) return err;
@@ -38,7 +41,9 @@ errors::Error processFile(const std::string& filename, bool useStdin, const opti
     if (errors::Error err = out.Stdout(filename + "\n"); err) return err;
   }
   if (opt.write && differs) {
-    if (errors::Error err = out.Rewrite(filename, text); err) return err;
+    // Only a diff below still needs the text.
+    errors::Error err = opt.diff ? out.Rewrite(filename, text) : out.Rewrite(filename, std::move(text));
+    if (err) return err;
   }
   if (opt.diff && differs) {
     auto d = srcdriver::Diff(in.value, text, "kafmt");

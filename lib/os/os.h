@@ -115,6 +115,11 @@ std::string Getenv(const std::string& name);
 // OpenFile opens path with a std::fopen mode; null with errno set on failure.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// NumCPU is the number of processors the program may run on: those the
+// system lets it use (fewer than the machine has when it is held to some),
+// at least 1.
+int NumCPU();
+
 // HoldFreedMemory has the allocator keep the memory the program frees for
 // its later requests instead of giving it back to the system at once. A
 // run over many files frees about the same memory after every file and

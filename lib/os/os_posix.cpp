@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sched.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "lib/os/native.h"
 #include "lib/os/os.h"
@@ -118,6 +120,15 @@ std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fop
 errors::Error Remove(const std::string& path) {
   if (std::remove(path.c_str()) != 0) return SysError("remove", path, errno);
   return errors::Error();
+}
+
+int NumCPU() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 void HoldFreedMemory() {

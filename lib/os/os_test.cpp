@@ -1,6 +1,7 @@
 #include "lib/os/os.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -262,6 +263,33 @@ TEST_F(OsTest, LookPathWalksTheSearchPath) {
 
   ASSERT_EQ(::chdir(cwd), 0);
   ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+// A program held to one processor works as on a machine of one.
+TEST(NumCPU, CountsTheProcessorsAllowed) {
+  EXPECT_GE(os::NumCPU(), 1);
+#if defined(__linux__)
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  EXPECT_EQ(os::NumCPU(), CPU_COUNT(&set));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int i = 0; i < CPU_SETSIZE; i++) {
+      if (CPU_ISSET(i, &set)) {
+        CPU_SET(i, &one);
+        break;
+      }
+    }
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(3);
+    _exit(os::NumCPU() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(Exec, CombinedOutputKeepsOrderAndArguments) {

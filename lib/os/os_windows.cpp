@@ -264,6 +264,15 @@ errors::Error Remove(const std::string& path) {
   return winError("remove", path, code);
 }
 
+int NumCPU() {
+  DWORD_PTR process = 0, system = 0;
+  int n = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+    for (; process != 0; process &= process - 1) n++;
+  }
+  return n > 0 ? n : 1;
+}
+
 void HoldFreedMemory() {}
 
 std::optional<std::string> LookupEnv(const std::string& name) {

@@ -226,7 +226,7 @@ class runner {
 
 }  // namespace
 
-int DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+int DefaultWorkers() { return os::NumCPU(); }
 
 bool Run(const std::vector<std::string>& paths, const Process& process, int workers) {
   os::HoldFreedMemory();

@@ -66,7 +66,8 @@ using Process = std::function<errors::Error(const std::string& filename, bool us
 // nothing was reported.
 bool Run(const std::vector<std::string>& paths, const Process& process, int workers);
 
-// DefaultWorkers is the number of cores of the machine (at least 1).
+// DefaultWorkers is the number of cores the program may run on (at least
+// 1).
 int DefaultWorkers();
 
 // IsKaFile tells whether a walk processes the entry: a file whose name
