@@ -18,6 +18,20 @@ errors::Result<FileInfo> statPath(const std::string& path, bool follow);
 // particular order.
 errors::Result<std::vector<std::string>> listDir(const std::string& dir);
 
+// dirEntry is an entry of a listing: its name and, when the listing tells
+// it, its kind.
+struct dirEntry {
+  std::string name;
+  bool known = false;  // the kind below is the listing's
+  bool isDir = false;
+  bool isRegular = false;
+  bool isSymlink = false;
+};
+
+// listDirKinds lists dir as listDir does, with the kinds of the entries
+// where the system gives them along.
+errors::Result<std::vector<dirEntry>> listDirKinds(const std::string& dir);
+
 // writeWhole writes data over path, creating it when missing. touched
 // tells whether the file may have lost its old contents (it was opened, so
 // truncated).

@@ -146,20 +146,34 @@ std::string join(const std::string& dir, const std::string& name) {
   return JoinPath(dir, name);
 }
 
-errors::Error walk(const std::string& path, const FileInfo& info, const WalkFunc& fn) {
+// entryInfo is the status of the entry name of dir, at path, or only its
+// kind when that is all the walk wants and the listing gave it.
+errors::Result<FileInfo> entryInfo(const std::string& path, const dirEntry& e, WalkInfo want) {
+  if (want == WalkInfo::Status || !e.known) return Lstat(path);
+  FileInfo info;
+  info.Name = e.name;
+  info.IsDir = e.isDir;
+  info.IsRegular = e.isRegular;
+  info.IsSymlink = e.isSymlink;
+  return info;
+}
+
+errors::Error walk(const std::string& path, const FileInfo& info, const WalkFunc& fn, WalkInfo want) {
   errors::Error err = fn(path, &info, errors::Error());
   if (!info.IsDir || err) return err;
-  auto names = ReadDirNames(path);
-  if (names.err) return fn(path, &info, names.err);
-  for (const std::string& name : names.value) {
-    std::string sub = join(path, name);
-    auto st = Lstat(sub);
+  auto entries = listDirKinds(path);
+  if (entries.err) return fn(path, &info, entries.err);
+  std::sort(entries.value.begin(), entries.value.end(),
+            [](const dirEntry& a, const dirEntry& b) { return a.name < b.name; });
+  for (const dirEntry& e : entries.value) {
+    std::string sub = join(path, e.name);
+    auto st = entryInfo(sub, e, want);
     if (st.err) {
       err = fn(sub, nullptr, st.err);
       if (err && err != SkipDir) return err;
       continue;
     }
-    err = walk(sub, st.value, fn);
+    err = walk(sub, st.value, fn, want);
     if (err && !(err == SkipDir && st.value.IsDir)) return err;
   }
   return errors::Error();
@@ -167,9 +181,9 @@ errors::Error walk(const std::string& path, const FileInfo& info, const WalkFunc
 
 }  // namespace
 
-errors::Error Walk(const std::string& root, const WalkFunc& fn) {
+errors::Error Walk(const std::string& root, const WalkFunc& fn, WalkInfo want) {
   auto st = Lstat(root);
-  errors::Error err = st.err ? fn(root, nullptr, st.err) : walk(root, st.value, fn);
+  errors::Error err = st.err ? fn(root, nullptr, st.err) : walk(root, st.value, fn, want);
   return err == SkipDir ? errors::Error() : err;
 }
 

@@ -63,12 +63,18 @@ using WalkFunc =
 
 extern const errors::Error SkipDir;
 
+// WalkInfo is what a walk tells of the entries below its root: their
+// whole status, or only their kind (IsDir, IsRegular, IsSymlink, with
+// Mode and Size 0), which most systems give with the listing itself, so
+// that the walk reads no status per entry.
+enum class WalkInfo { Status, Kind };
+
 // Walk visits root and then, depth first, every entry below it, the
 // entries of a directory in lexical order. Symbolic links are not
 // followed, so a root that is a link is one entry. Paths are root joined
 // with the names below it by JoinPath (the names alone below a root of
 // ".").
-errors::Error Walk(const std::string& root, const WalkFunc& fn);
+errors::Error Walk(const std::string& root, const WalkFunc& fn, WalkInfo want = WalkInfo::Status);
 
 // PathSeparator is the system's own: '\\' on Windows, '/' elsewhere.
 // IsPathSeparator also takes '/' on Windows, which accepts both.

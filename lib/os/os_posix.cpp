@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #if defined(__GLIBC__)
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -100,6 +102,32 @@ errors::Result<std::vector<std::string>> listDir(const std::string& dir) {
   }
   if (ec) return codeError("readdir", dir, ec);
   return names;
+}
+
+errors::Result<std::vector<dirEntry>> listDirKinds(const std::string& dir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return SysError("open", dir, errno);
+  std::vector<dirEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d.get());
+    if (e == nullptr) {
+      if (errno != 0) return SysError("readdir", dir, errno);
+      return entries;
+    }
+    std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    dirEntry entry;
+    entry.name = name;
+#ifdef DT_UNKNOWN
+    // Some file systems leave the kind unknown; the walk then asks.
+    entry.known = e->d_type != DT_UNKNOWN;
+    entry.isDir = e->d_type == DT_DIR;
+    entry.isRegular = e->d_type == DT_REG;
+    entry.isSymlink = e->d_type == DT_LNK;
+#endif
+    entries.push_back(std::move(entry));
+  }
 }
 
 errors::Error writeWhole(const std::string& path, std::string_view data, bool& touched) {

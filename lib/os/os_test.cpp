@@ -142,22 +142,29 @@ TEST_F(OsTest, WalkOrderAndLinks) {
   ASSERT_EQ(::symlink("B", path("d/link").c_str()), 0);
   ASSERT_EQ(::symlink("d", path("dirlink").c_str()), 0);
 
-  std::vector<std::string> seen;
-  auto rec = [&](const std::string& p, const os::FileInfo* info, const errors::Error& err) {
-    EXPECT_FALSE(err) << err.message();
-    std::string rel = p.substr(base_.size() + 1);
-    if (info && info->IsDir) rel += "/";
-    if (info && info->IsSymlink) rel += "@";
-    seen.push_back(rel);
-    return errors::Error();
-  };
-  ASSERT_FALSE(os::Walk(path("d"), rec));
-  EXPECT_EQ(seen, (std::vector<std::string>{"d/", "d/.hidden/", "d/.hidden/x.ka", "d/B/", "d/B/z", "d/a.ka",
-                                            "d/b.ka", "d/link@"}));
+  // The kinds are the same whether the walk reads each entry's status or
+  // takes them from the listing.
+  for (os::WalkInfo want : {os::WalkInfo::Status, os::WalkInfo::Kind}) {
+    std::vector<std::string> seen, names;
+    auto rec = [&](const std::string& p, const os::FileInfo* info, const errors::Error& err) {
+      EXPECT_FALSE(err) << err.message();
+      std::string rel = p.substr(base_.size() + 1);
+      if (info && info->IsDir) rel += "/";
+      if (info && info->IsSymlink) rel += "@";
+      if (info && info->IsRegular) rel += "-";
+      seen.push_back(rel);
+      names.push_back(info ? info->Name : "");
+      return errors::Error();
+    };
+    ASSERT_FALSE(os::Walk(path("d"), rec, want));
+    EXPECT_EQ(seen, (std::vector<std::string>{"d/", "d/.hidden/", "d/.hidden/x.ka-", "d/B/", "d/B/z-", "d/a.ka-",
+                                              "d/b.ka-", "d/link@"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"d", ".hidden", "x.ka", "B", "z", "a.ka", "b.ka", "link"}));
 
-  seen.clear();
-  ASSERT_FALSE(os::Walk(path("dirlink"), rec));
-  EXPECT_EQ(seen, (std::vector<std::string>{"dirlink@"}));
+    seen.clear();
+    ASSERT_FALSE(os::Walk(path("dirlink"), rec, want));
+    EXPECT_EQ(seen, (std::vector<std::string>{"dirlink@"}));
+  }
 
   // Below ".", paths are the plain names.
   char cwd[4096];

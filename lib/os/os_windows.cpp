@@ -160,6 +160,21 @@ errors::Result<FileInfo> statPath(const std::string& path, bool follow) {
   return infoOf(path, bh.dwFileAttributes, bh.nFileSizeHigh, bh.nFileSizeLow);
 }
 
+errors::Result<std::vector<dirEntry>> listDirKinds(const std::string& dir) {
+  // The kinds that matter here, links among them, need more than the
+  // listing holds: the walk reads each entry's status.
+  auto names = listDir(dir);
+  if (names.err) return names.err;
+  std::vector<dirEntry> entries;
+  entries.reserve(names.value.size());
+  for (std::string& n : names.value) {
+    dirEntry e;
+    e.name = std::move(n);
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
 errors::Result<std::string> readFile(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenFile(path, "rb"), std::fclose);
   if (!f) return SysError("open", path, errno);

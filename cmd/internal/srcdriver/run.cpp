@@ -248,7 +248,7 @@ bool Run(const std::vector<std::string>& paths, const Process& process, int work
           r.file(p, false);
         }
         return errors::Error();
-      });
+      }, os::WalkInfo::Kind);
     } else {
       r.file(path, false);
     }
