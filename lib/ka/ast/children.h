@@ -2,9 +2,9 @@
 // built on them.
 //
 // ChildrenOf<T> lists the child fields of the node struct T in source
-// order, each as a member pointer with its arity: One (a single child the
-// parser always sets), Optional (a single child that may be null) or Many
-// (a list). Fields that are not nodes (positions, tokens, comments,
+// order, each as a member pointer with its arity: One (a single child
+// that valid code always has), Optional (a single child that may be
+// absent) or Many (a list). Fields that are not nodes (positions, tokens, comments,
 // objects) and the File's cross-references (Imports, Unresolved, Comments)
 // are not children. The entries are generic over the field types: a single
 // child is any pointer to a node struct, a list anything iterable whose

@@ -13,63 +13,63 @@
 #include <cstdint>
 #include <string_view>
 
-#define KA_AST_KINDS(X)  \
+#define KA_AST_KINDS(X)        \
   /* Expressions and types. */ \
-  X(BadExpr, Expr)       \
-  X(Ident, Expr)         \
-  X(Ellipsis, Expr)      \
-  X(BasicLit, Expr)      \
-  X(FuncLit, Expr)       \
-  X(CompositeLit, Expr)  \
-  X(ParenExpr, Expr)     \
-  X(SelectorExpr, Expr)  \
-  X(IndexExpr, Expr)     \
-  X(SliceExpr, Expr)     \
-  X(TypeAssertExpr, Expr) \
-  X(CallExpr, Expr)      \
-  X(StarExpr, Expr)      \
-  X(UnaryExpr, Expr)     \
-  X(BinaryExpr, Expr)    \
-  X(KeyValueExpr, Expr)  \
-  X(ArrayType, Expr)     \
-  X(StructType, Expr)    \
-  X(FuncType, Expr)      \
-  X(InterfaceType, Expr) \
-  X(MapType, Expr)       \
-  X(ChanType, Expr)      \
-  /* Statements. */      \
-  X(BadStmt, Stmt)       \
-  X(DeclStmt, Stmt)      \
-  X(EmptyStmt, Stmt)     \
-  X(LabeledStmt, Stmt)   \
-  X(ExprStmt, Stmt)      \
-  X(SendStmt, Stmt)      \
-  X(IncDecStmt, Stmt)    \
-  X(AssignStmt, Stmt)    \
-  X(SpawnStmt, Stmt)     \
-  X(DeferStmt, Stmt)     \
-  X(ReturnStmt, Stmt)    \
-  X(BranchStmt, Stmt)    \
-  X(BlockStmt, Stmt)     \
-  X(IfStmt, Stmt)        \
-  X(CaseClause, Stmt)    \
-  X(SwitchStmt, Stmt)    \
-  X(TypeSwitchStmt, Stmt) \
-  X(CommClause, Stmt)    \
-  X(SelectStmt, Stmt)    \
-  X(ForStmt, Stmt)       \
-  X(RangeStmt, Stmt)     \
-  /* Specs. */           \
-  X(ImportSpec, Spec)    \
-  X(ValueSpec, Spec)     \
-  X(TypeSpec, Spec)      \
-  /* Declarations. */    \
-  X(BadDecl, Decl)       \
-  X(GenDecl, Decl)       \
-  X(FuncDecl, Decl)      \
-  /* Others. */          \
-  X(Field, Node)         \
-  X(FieldList, Node)     \
+  X(BadExpr, Expr)             \
+  X(Ident, Expr)               \
+  X(Ellipsis, Expr)            \
+  X(BasicLit, Expr)            \
+  X(FuncLit, Expr)             \
+  X(CompositeLit, Expr)        \
+  X(ParenExpr, Expr)           \
+  X(SelectorExpr, Expr)        \
+  X(IndexExpr, Expr)           \
+  X(SliceExpr, Expr)           \
+  X(TypeAssertExpr, Expr)      \
+  X(CallExpr, Expr)            \
+  X(StarExpr, Expr)            \
+  X(UnaryExpr, Expr)           \
+  X(BinaryExpr, Expr)          \
+  X(KeyValueExpr, Expr)        \
+  X(ArrayType, Expr)           \
+  X(StructType, Expr)          \
+  X(FuncType, Expr)            \
+  X(InterfaceType, Expr)       \
+  X(MapType, Expr)             \
+  X(ChanType, Expr)            \
+  /* Statements. */            \
+  X(BadStmt, Stmt)             \
+  X(DeclStmt, Stmt)            \
+  X(EmptyStmt, Stmt)           \
+  X(LabeledStmt, Stmt)         \
+  X(ExprStmt, Stmt)            \
+  X(SendStmt, Stmt)            \
+  X(IncDecStmt, Stmt)          \
+  X(AssignStmt, Stmt)          \
+  X(SpawnStmt, Stmt)           \
+  X(DeferStmt, Stmt)           \
+  X(ReturnStmt, Stmt)          \
+  X(BranchStmt, Stmt)          \
+  X(BlockStmt, Stmt)           \
+  X(IfStmt, Stmt)              \
+  X(CaseClause, Stmt)          \
+  X(SwitchStmt, Stmt)          \
+  X(TypeSwitchStmt, Stmt)      \
+  X(CommClause, Stmt)          \
+  X(SelectStmt, Stmt)          \
+  X(ForStmt, Stmt)             \
+  X(RangeStmt, Stmt)           \
+  /* Specs. */                 \
+  X(ImportSpec, Spec)          \
+  X(ValueSpec, Spec)           \
+  X(TypeSpec, Spec)            \
+  /* Declarations. */          \
+  X(BadDecl, Decl)             \
+  X(GenDecl, Decl)             \
+  X(FuncDecl, Decl)            \
+  /* Others. */                \
+  X(Field, Node)               \
+  X(FieldList, Node)           \
   X(File, Node)
 
 namespace ast {
