@@ -162,7 +162,13 @@ int NumCPU() {
 void HoldFreedMemory() {
 #if defined(__GLIBC__)
   // Free memory at the top of a heap is given back only past this much.
+  // Setting it also fixes the size from which blocks are mapped one by one
+  // (and unmapped when freed), which the allocator would otherwise raise
+  // as such blocks are freed: left at its default, every buffer of a file
+  // of more than some 100 KB would be mapped and faulted in afresh. Mapped
+  // from 4 MiB, large files still give their memory back at once.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
 }
 
