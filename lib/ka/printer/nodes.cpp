@@ -440,6 +440,16 @@ bool Printer::isOneLineFieldList(const ast::List<ast::Field*>& list) {
   return namesSize + typeSize <= maxSize;
 }
 
+// Whether a comment follows field f on its source line before next (the
+// next field or the closing brace). With the fields one per line it ends
+// the field's line, as the field's own line comment does once the output
+// is parsed again, and is aligned like one.
+bool Printer::commentTrails(const ast::Field* f, token::Pos next) {
+  SrcPos end = posFor(f->End()), stop = posFor(next);
+  if (!end.valid() || !stop.valid() || commentOffset_ < end.offset || commentOffset_ >= stop.offset) return false;
+  return lineOfOffset(commentOffset_) == end.line;
+}
+
 void Printer::fieldList(const ast::FieldList* fields, bool isStruct) {
   if (fields == nullptr) {
     tok(token::LBRACE);
@@ -517,7 +527,7 @@ void Printer::fieldList(const ast::FieldList* fields, bool isStruct) {
         expr(f->Tag);
         extraTabs = 0;
       }
-      if (f->Comment != nullptr) {
+      if (f->Comment != nullptr || commentTrails(f, i + 1 < list.size() ? list[i + 1]->Pos() : rbrace)) {
         for (; extraTabs > 0; extraTabs--) ws(sep);
       }
     }
@@ -828,15 +838,17 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
     }
     case ast::Kind::ParenExpr: {
       const auto* x = static_cast<const ast::ParenExpr*>(e);
-      if (as<ast::ParenExpr>(x->X) != nullptr) {
-        // One pair of parentheses is enough.
-        expr0(x->X, depth);
-      } else {
-        tok(token::LPAREN);
-        expr0(x->X, reduceDepth(depth));
-        setPos(x->Rparen);
-        tok(token::RPAREN);
-      }
+      // One pair of parentheses is enough. The outer one stays: the list
+      // around the expression decides its line breaks on the position of
+      // the outer "(", and with an inner pair kept instead, a comment
+      // between the two would move the element to another line the next
+      // time.
+      const ast::ParenExpr* in = x;
+      while (const auto* px = as<ast::ParenExpr>(in->X)) in = px;
+      tok(token::LPAREN);
+      expr0(in->X, reduceDepth(depth));
+      setPos(x->Rparen);
+      tok(token::RPAREN);
       break;
     }
     case ast::Kind::SelectorExpr:
