@@ -47,15 +47,18 @@ bool sortChanged(token::FileSet& fset, ast::File& file) {
 }
 
 // Imports that sorting moved or removed take their comments and lines
-// with them, and the printed result, sorted once more, may still move:
-// sort and print again until nothing changes (a round or two), so that
-// formatting the output gives the same output.
+// with them, and the printed result, sorted once more, may still move;
+// even unsorted, it may print differently once parsed, since the moved
+// comments came out where no parsed comment would stand (one from a later
+// line joined to a spec's line, say). Parse, sort and print again until
+// nothing changes (a round or two), so that formatting the output gives
+// the same output.
 errors::Error settleImports(std::string& out) {
-  for (int round = 0; round < 3; round++) {
+  for (int round = 0; round < 4; round++) {
     token::FileSet fset;
     auto r = parser::ParseFile(fset, "", out, parseMode);
     if (r.err || r.file == nullptr) return {};  // reported by the caller's check of the output
-    if (!sortChanged(fset, *r.file)) return {};
+    sortChanged(fset, *r.file);
     std::string again;
     if (auto err = printer::Fprint(again, fset, *r.file)) return err;
     if (again == out) return {};
