@@ -327,6 +327,7 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
     linePtr_ = nullptr;
   }
   writeString(next, data, isLit);
+  tokEnd_ = last_;
   impliedSemi_ = impliedSemi;
 }
 
@@ -417,7 +418,7 @@ void Printer::resetRaw(int limit) {
   lastTok_ = prevOpen_ = token::ILLEGAL;
   wsbuf_.clear();
   pos_ = out_ = SrcPos{0, 1, 1};
-  last_ = SrcPos{};
+  last_ = tokEnd_ = SrcPos{};
   linePtr_ = nullptr;
   endAlignment_ = false;
   comments_ = nullptr;
@@ -695,6 +696,7 @@ void Printer::writeComment(const ast::Comment* c) {
   if (text.size() >= 2 && text[1] == '/') {
     writeString(pos, trimRight(text), true);
     indent_ = savedIndent;
+    afterMovedComment(pos);
     return;
   }
 
@@ -725,6 +727,17 @@ void Printer::writeComment(const ast::Comment* c) {
     if (!lines[i].empty()) writeString(pos, trimRight(lines[i]), true);
   }
   indent_ = savedIndent;
+  afterMovedComment(posFor(c->Pos()));
+}
+
+// A comment from before the last token (its tokens moved, as the
+// parentheses of a single result that are dropped) now stands after that
+// token: the lines of what follows count from the token's line, as they
+// do once the output is parsed again, not from the comment's old place.
+void Printer::afterMovedComment(SrcPos start) {
+  if (!start.valid() || !tokEnd_.valid() || start.offset >= tokEnd_.offset) return;
+  int line = tokEnd_.line + (pos_.line - start.line);
+  if (pos_.line < line) pos_.line = last_.line = line;
 }
 
 void Printer::writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF) {

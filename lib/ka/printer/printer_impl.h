@@ -176,6 +176,7 @@ class Printer {
   void intersperseComments(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
   void writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next, const ast::Comment* prev, token::Token t);
   void writeComment(const ast::Comment* c);
+  void afterMovedComment(SrcPos start);
   void writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF);
   bool containsLinebreak() const;
   int roundEndLine(const ast::Comment* c, SrcPos next);
@@ -198,6 +199,7 @@ class Printer {
   void parameters(const ast::FieldList* fields);
   void signature(const ast::FieldList* params, const ast::FieldList* result);
   bool isOneLineFieldList(const ast::List<ast::Field*>& list);
+  bool commentTrails(const ast::Field* f, token::Pos next);
   void fieldList(const ast::FieldList* fields, bool isStruct);
   void binaryExpr(const ast::BinaryExpr* x, int prec1, int depth);
   void expr1(const ast::Expr* e, int prec1, int depth);
@@ -257,6 +259,7 @@ class Printer {
   SrcPos pos_{0, 1, 1};  // where the printer believes it is in the source
   SrcPos out_{0, 1, 1};  // position in the output
   SrcPos last_{};        // end of the last token or comment written
+  SrcPos tokEnd_{};      // end of the last token written
   int* linePtr_ = nullptr;
   bool endAlignment_ = false;
   int funcLine_ = 0;
