@@ -63,8 +63,9 @@ class Arena {
 
   // Reserve makes the next chunk at least n bytes, so a parse that knows
   // its input size allocates few chunks.
+  // Later chunks grow as usual.
   void Reserve(size_t n) {
-    if (static_cast<size_t>(end_ - cur_) < n) next_ = n > next_ ? n : next_;
+    if (static_cast<size_t>(end_ - cur_) < n) reserve_ = n;
   }
 
   // Bytes allocated from the system so far.
@@ -157,8 +158,9 @@ class Arena {
   }
 
   void grow(size_t need) {
-    size_t n = next_;
+    size_t n = next_ > reserve_ ? next_ : reserve_;
     if (n < need) n = need;
+    reserve_ = 0;
     char* p = static_cast<char*>(std::malloc(n));
     if (p == nullptr) throw std::bad_alloc();
     chunks_.push_back(p);
@@ -171,6 +173,7 @@ class Arena {
   char* cur_ = nullptr;
   char* end_ = nullptr;
   size_t next_ = 4096;
+  size_t reserve_ = 0;  // the size asked for the next chunk
   size_t footprint_ = 0;
   std::vector<char*> chunks_;
   std::vector<Pool> pools_;

@@ -54,6 +54,17 @@ TEST(Arena, ClearAllowsReuse) {
   EXPECT_EQ(a.Copy("abc"), "abc");
 }
 
+// A reservation sizes the next chunk only; the chunks after it grow from
+// small again, so one large reservation does not make every chunk large.
+TEST(Arena, ReserveSizesOnlyTheNextChunk) {
+  Arena a;
+  a.Reserve(1 << 20);
+  a.Allocate(16, 8);
+  EXPECT_EQ(a.Footprint(), size_t(1) << 20);
+  while (a.Footprint() == size_t(1) << 20) a.Allocate(4000, 8);
+  EXPECT_LT(a.Footprint(), (size_t(1) << 20) + (size_t(1) << 18));
+}
+
 TEST(Arena, NodesOfAFileDieWithIt) {
   auto f = std::make_unique<File>();
   Ident* id = NewIdent(f.get(), "a_name_far_longer_than_any_small_string_buffer");

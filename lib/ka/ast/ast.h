@@ -8,7 +8,8 @@
 // walker can hand out `Expr**` slots to replace a child in place), lists
 // are ast::Lists in the tree's arena, and an absent child is nullptr.
 // Nodes are trivially destructible: the arena frees their memory without
-// running anything.
+// running anything. A tree holds many nodes, so fields are ordered to
+// leave little padding (small fields first, beside the kind).
 //
 // Memory: every node, comment, comment group, object and scope of a tree
 // lives in the arena of its File and dies with the File. Make new nodes
@@ -114,9 +115,9 @@ std::string_view ObjKindName(ObjKind k);
 // identifier resolved to it share the object.
 struct Object {
   ObjKind Kind = ObjKind::Bad;
+  int Data = 0;  // for constants: the value of iota (index in the group)
   std::string_view Name;
   Node* Decl = nullptr;  // Field, ValueSpec, TypeSpec, FuncDecl, LabeledStmt or AssignStmt
-  int Data = 0;          // for constants: the value of iota (index in the group)
   void* Type = nullptr;  // unused
 };
 
@@ -171,8 +172,8 @@ struct Ellipsis : Expr {
 struct BasicLit : Expr {
   static constexpr ast::Kind kKind = ast::Kind::BasicLit;
   BasicLit() : ast::Expr(kKind) {}
-  token::Pos ValuePos = token::NoPos;
   token::Token Kind = token::ILLEGAL;  // INT, FLOAT, IMAG, CHAR or STRING
+  token::Pos ValuePos = token::NoPos;
   std::string_view Value;              // source text, quotes included
 
   token::Pos Pos() const { return ValuePos; }
@@ -197,11 +198,11 @@ struct FuncLit : Expr {
 struct CompositeLit : Expr {
   static constexpr ast::Kind kKind = ast::Kind::CompositeLit;
   explicit CompositeLit(ast::Arena* a) : ast::Expr(kKind), Elts(a) {}
-  Expr* Type = nullptr;  // null when elided
+  bool Incomplete = false;
   token::Pos Lbrace = token::NoPos;
+  Expr* Type = nullptr;  // null when elided
   ast::List<Expr*> Elts;
   token::Pos Rbrace = token::NoPos;
-  bool Incomplete = false;
 
   token::Pos Pos() const;
   token::Pos End() const { return Rbrace + 1; }
@@ -231,10 +232,10 @@ struct SelectorExpr : Expr {
 struct IndexExpr : Expr {
   static constexpr ast::Kind kKind = ast::Kind::IndexExpr;
   IndexExpr() : ast::Expr(kKind) {}
-  Expr* X = nullptr;
   token::Pos Lbrack = token::NoPos;
-  Expr* Index = nullptr;
   token::Pos Rbrack = token::NoPos;
+  Expr* X = nullptr;
+  Expr* Index = nullptr;
 
   token::Pos Pos() const;
   token::Pos End() const { return Rbrack + 1; }
@@ -271,8 +272,8 @@ struct TypeAssertExpr : Expr {
 struct CallExpr : Expr {
   static constexpr ast::Kind kKind = ast::Kind::CallExpr;
   explicit CallExpr(ast::Arena* a) : ast::Expr(kKind), Args(a) {}
-  Expr* Fun = nullptr;
   token::Pos Lparen = token::NoPos;
+  Expr* Fun = nullptr;
   ast::List<Expr*> Args;
   token::Pos Ellipsis = token::NoPos;  // position of a final "...", or NoPos
   token::Pos Rparen = token::NoPos;
@@ -295,8 +296,8 @@ struct StarExpr : Expr {
 struct UnaryExpr : Expr {
   static constexpr ast::Kind kKind = ast::Kind::UnaryExpr;
   UnaryExpr() : ast::Expr(kKind) {}
-  token::Pos OpPos = token::NoPos;
   token::Token Op = token::ILLEGAL;  // ADD SUB NOT XOR AND ARROW
+  token::Pos OpPos = token::NoPos;
   Expr* X = nullptr;
 
   token::Pos Pos() const { return OpPos; }
@@ -306,9 +307,9 @@ struct UnaryExpr : Expr {
 struct BinaryExpr : Expr {
   static constexpr ast::Kind kKind = ast::Kind::BinaryExpr;
   BinaryExpr() : ast::Expr(kKind) {}
-  Expr* X = nullptr;
-  token::Pos OpPos = token::NoPos;
   token::Token Op = token::ILLEGAL;
+  token::Pos OpPos = token::NoPos;
+  Expr* X = nullptr;
   Expr* Y = nullptr;
 
   token::Pos Pos() const;
@@ -318,8 +319,8 @@ struct BinaryExpr : Expr {
 struct KeyValueExpr : Expr {
   static constexpr ast::Kind kKind = ast::Kind::KeyValueExpr;
   KeyValueExpr() : ast::Expr(kKind) {}
-  Expr* Key = nullptr;
   token::Pos Colon = token::NoPos;
+  Expr* Key = nullptr;
   Expr* Value = nullptr;
 
   token::Pos Pos() const;
@@ -501,9 +502,9 @@ struct SendStmt : Stmt {
 struct IncDecStmt : Stmt {
   static constexpr ast::Kind kKind = ast::Kind::IncDecStmt;
   IncDecStmt() : ast::Stmt(kKind) {}
-  Expr* X = nullptr;
-  token::Pos TokPos = token::NoPos;
   token::Token Tok = token::INC;  // INC or DEC
+  token::Pos TokPos = token::NoPos;
+  Expr* X = nullptr;
 
   token::Pos Pos() const;
   token::Pos End() const { return TokPos + 2; }
@@ -512,9 +513,9 @@ struct IncDecStmt : Stmt {
 struct AssignStmt : Stmt {
   static constexpr ast::Kind kKind = ast::Kind::AssignStmt;
   explicit AssignStmt(ast::Arena* a) : ast::Stmt(kKind), Lhs(a), Rhs(a) {}
-  ast::List<Expr*> Lhs;
-  token::Pos TokPos = token::NoPos;
   token::Token Tok = token::ASSIGN;  // ASSIGN, DEFINE or an op-assign token
+  token::Pos TokPos = token::NoPos;
+  ast::List<Expr*> Lhs;
   ast::List<Expr*> Rhs;
 
   token::Pos Pos() const;
@@ -556,8 +557,8 @@ struct ReturnStmt : Stmt {
 struct BranchStmt : Stmt {
   static constexpr ast::Kind kKind = ast::Kind::BranchStmt;
   BranchStmt() : ast::Stmt(kKind) {}
-  token::Pos TokPos = token::NoPos;
   token::Token Tok = token::BREAK;
+  token::Pos TokPos = token::NoPos;
   ast::Ident* Label = nullptr;
 
   token::Pos Pos() const { return TokPos; }
@@ -737,12 +738,12 @@ struct BadDecl : Decl {
 struct GenDecl : Decl {
   static constexpr ast::Kind kKind = ast::Kind::GenDecl;
   explicit GenDecl(ast::Arena* a) : ast::Decl(kKind), Specs(a) {}
-  CommentGroup* Doc = nullptr;
-  token::Pos TokPos = token::NoPos;
   token::Token Tok = token::ILLEGAL;  // IMPORT, CONST, TYPE or VAR
+  token::Pos TokPos = token::NoPos;
+  CommentGroup* Doc = nullptr;
   token::Pos Lparen = token::NoPos;
-  ast::List<Spec*> Specs;
   token::Pos Rparen = token::NoPos;
+  ast::List<Spec*> Specs;
 
   token::Pos Pos() const { return TokPos; }
   token::Pos End() const;

@@ -492,6 +492,15 @@ token::File* addFile(token::FileSet& fset, const std::string& filename, std::str
   return file;
 }
 
+// reserveTree sizes the first chunk of the tree's arena for a source of n
+// bytes: a tree takes some eight times its source, so most files need one
+// or two chunks. Very large sources grow in steps instead of asking for
+// one huge block up front.
+void reserveTree(ast::File* f, size_t n) {
+  constexpr size_t kMaxReserve = size_t(64) << 20;
+  f->Arena().Reserve(n < kMaxReserve / 8 ? n * 8 : kMaxReserve);
+}
+
 }  // namespace
 
 FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::string_view src, unsigned mode) {
@@ -503,6 +512,7 @@ FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::str
   token::File* file = addFile(fset, filename, src, &r.err);
   if (file == nullptr) return r;
   r.file = std::make_unique<ast::File>();
+  reserveTree(r.file.get(), src.size());
   // The tree views its source, so the file keeps it.
   r.file->SetSource(std::move(src));
   Parser p(fset, file, r.file.get(), r.file->Source(), mode);

@@ -173,7 +173,6 @@ class Parser {
   ast::StarExpr* parsePointerType();
   ast::Expr* tryVarType(bool isParam);
   ast::Expr* parseVarType(bool isParam);
-  ast::List<ast::Ident*> makeIdentList(const std::vector<ast::Expr*>& list);
   ast::List<ast::Ident*> makeIdentList(ast::Node* const* list, size_t n);
   ast::Ident* identOf(ast::Expr* x);
   ast::List<ast::Field*> parseParameterList(LocalScope* scope, bool ellipsisOk);

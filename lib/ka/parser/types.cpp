@@ -85,13 +85,6 @@ ast::Ident* Parser::identOf(ast::Expr* x) {
   return id;
 }
 
-ast::List<ast::Ident*> Parser::makeIdentList(const std::vector<ast::Expr*>& list) {
-  ast::List<ast::Ident*> idents(&tree_->Arena());
-  idents.reserve(list.size());
-  for (ast::Expr* x : list) idents.push_back(identOf(x));
-  return idents;
-}
-
 ast::List<ast::Ident*> Parser::makeIdentList(ast::Node* const* list, size_t n) {
   ast::List<ast::Ident*> idents(&tree_->Arena());
   idents.reserve(n);
@@ -103,22 +96,26 @@ ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
   ast::Field* f = make<ast::Field>();
   f->Doc = leadComment_;
 
-  // A type name used as an embedded field looks like a field name.
-  std::vector<ast::Expr*> list;
+  // A type name used as an embedded field looks like a field name. The
+  // candidates wait on the list stack.
+  size_t m = mark();
   for (;;) {
-    list.push_back(parseVarType(false));
+    keep(parseVarType(false));
     if (tok_ != token::COMMA) break;
     next();
   }
 
   ast::Expr* typ = tryVarType(false);
+  size_t n = scratch_.size() - m;
   if (typ != nullptr) {
     // IdentifierList Type
-    f->Names = makeIdentList(list);
+    f->Names = makeIdentList(&scratch_[m], n);
+    scratch_.resize(m);
   } else {
     // ["*"] TypeName: an embedded field
-    typ = list[0];
-    if (list.size() > 1) {
+    typ = static_cast<ast::Expr*>(scratch_[m]);
+    scratch_.resize(m);
+    if (n > 1) {
       errorExpected(pos_, "type");
       typ = badExpr(pos_, pos_);
     } else if (!isTypeName(deref(typ))) {
