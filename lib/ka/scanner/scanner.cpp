@@ -12,13 +12,31 @@ namespace {
 
 constexpr char32_t kBOM = 0xFEFF;
 
+// The classes of the bytes, as bits of byteClass: what the hot loops ask
+// of a byte in one lookup. Bytes of 0x80 and above, and NUL, are in no
+// class; they take the slow path that decodes and checks them.
+enum : uint8_t {
+  kLetterByte = 1,  // an ASCII letter or '_'
+  kIdentByte = 2,   // continues an identifier: a letter, '_' or a digit
+};
+struct ByteClasses {
+  uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (int c = 'a'; c <= 'z'; c++) of[c] = kLetterByte | kIdentByte;
+    for (int c = 'A'; c <= 'Z'; c++) of[c] = kLetterByte | kIdentByte;
+    of[static_cast<int>('_')] = kLetterByte | kIdentByte;
+    for (int c = '0'; c <= '9'; c++) of[c] = kIdentByte;
+  }
+};
+constexpr ByteClasses byteClass;
+
 inline bool isEOF(char32_t ch) { return ch == kEOF; }
 inline char32_t lower(char32_t ch) { return ch | 0x20; }
 inline bool isDecimal(char32_t ch) { return ch >= '0' && ch <= '9'; }
 inline bool isHex(char32_t ch) { return isDecimal(ch) || (lower(ch) >= 'a' && lower(ch) <= 'f'); }
 
 inline bool isLetter(char32_t ch) {
-  if (ch < 0x80) return (lower(ch) >= 'a' && lower(ch) <= 'z') || ch == '_';
+  if (ch < 0x80) return (byteClass.of[ch] & kLetterByte) != 0;
   return ch != kEOF && utf8::IsLetter(ch);
 }
 inline bool isDigit(char32_t ch) {
@@ -358,22 +376,6 @@ bool Scanner::findLineEnd() {
   }
 }
 
-namespace {
-
-// identByte tells the ASCII bytes that continue an identifier.
-struct IdentBytes {
-  bool in[256] = {};
-  constexpr IdentBytes() {
-    for (int c = 'a'; c <= 'z'; c++) in[c] = true;
-    for (int c = 'A'; c <= 'Z'; c++) in[c] = true;
-    for (int c = '0'; c <= '9'; c++) in[c] = true;
-    in[static_cast<int>('_')] = true;
-  }
-};
-constexpr IdentBytes identBytes;
-
-}  // namespace
-
 std::string_view Scanner::scanIdentifier() {
   int offs = offset_;
   // Fast path over ASCII letters and digits.
@@ -381,7 +383,7 @@ std::string_view Scanner::scanIdentifier() {
   size_t start = static_cast<size_t>(rdOffset_);
   size_t i = start;
   size_t n = src_.size();
-  while (i < n && identBytes.in[p[i]]) i++;
+  while (i < n && (byteClass.of[p[i]] & kIdentByte) != 0) i++;
   if (i < n && p[i] != 0 && p[i] < utf8::RuneSelf) {
     // Ends at a plain ASCII character, which becomes the current one (the
     // one before it ends no line, so next() would do just this).
