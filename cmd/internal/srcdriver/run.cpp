@@ -67,8 +67,10 @@ constexpr size_t maxHeld = size_t(64) << 20;
 
 class runner {
  public:
-  runner(const Process& process, int workers)
-      : process_(process), window_(static_cast<size_t>(std::max(4096, 64 * workers))) {
+  // With sameFiles unset no file can come twice (one walk names each file
+  // once), so none is looked for.
+  runner(const Process& process, int workers, bool sameFiles)
+      : process_(process), window_(static_cast<size_t>(std::max(4096, 64 * workers))), sameFiles_(sameFiles) {
     // Workers the system will not start are done without; with none at
     // all the files are processed in this thread.
     try {
@@ -90,7 +92,7 @@ class runner {
     auto j = std::make_unique<job>();
     j->path = path;
     j->useStdin = useStdin;
-    j->key = sameFileKey(path);
+    if (sameFiles_) j->key = sameFileKey(path);
     // A file still pending from earlier is finished first.
     while (pendingKey(j->key)) showHead(true);
     if (threads_.empty()) {
@@ -207,6 +209,7 @@ class runner {
 
   const Process& process_;
   const size_t window_;
+  const bool sameFiles_;
 
   // Shared with the workers, under mu_.
   std::mutex mu_;
@@ -231,7 +234,7 @@ int DefaultWorkers() { return os::NumCPU(); }
 bool Run(const std::vector<std::string>& paths, const Process& process, int workers) {
   os::HoldFreedMemory();
   if (paths.empty()) workers = 1;
-  runner r(process, std::max(1, workers));
+  runner r(process, std::max(1, workers), paths.size() > 1);
   if (paths.empty()) {
     r.file("standard input", true);
     return r.finish();
