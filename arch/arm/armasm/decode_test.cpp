@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
+#include <string>
 
 #include "arch/arm/armasm/inst.h"
 #include "arch/arm/armasm/tables.h"
@@ -43,90 +43,44 @@ TEST(Decode, Errors) {
 }
 
 TEST(Decode, OperationValues) {
-  // The layout of the name table: groups of sixteen conditions, the
-  // unconditional operations one value each.
-  EXPECT_EQ(ADC_EQ, 16);
-  EXPECT_EQ(BKPT_EQ, 224);
-  EXPECT_EQ(LDR_EQ, 512);
-  EXPECT_EQ(LDRB_EQ, 528);
-  EXPECT_EQ(LDRH_EQ, 640);
-  EXPECT_EQ(MOV_EQ, 864);
-  EXPECT_EQ(PLD_W, 1088);
-  EXPECT_EQ(PLD, 1089);
-  EXPECT_EQ(STR_EQ, 2480);
-  EXPECT_EQ(STRB_EQ, 2496);
-  EXPECT_EQ(STRH_EQ, 2608);
-  EXPECT_EQ(UNDEF, 3104);
-  EXPECT_EQ(YIELD_EQ + 15, 4591);
+  // Conditional operations come in groups of sixteen, one per condition,
+  // that start at multiples of sixteen: the printers find an operation's
+  // group by clearing the low four bits. The unconditional operations take
+  // one value each.
+  for (int g : {ADC_EQ, BKPT_EQ, LDR_EQ, LDRB_EQ, LDRH_EQ, MOV_EQ, STR_EQ, STRB_EQ, STRH_EQ, YIELD_EQ}) {
+    EXPECT_EQ(g % 16, 0) << String(Op(g));
+  }
+  EXPECT_EQ(PLD, PLD_W + 1);
   struct {
     int op;
-    const char* name;
+    std::string name;
   } names[] = {
-      {16, "ADC.EQ"},  {29, "ADC.LE"},  {30, "ADC"}, {31, "ADC.ZZ"}, {32, "ADC.S.EQ"},
-      {238, "BKPT"},   {VABS_EQ_F32, "VABS.EQ.F32"}, {VABS_EQ_F32 + 14, "VABS.F32"},
-      {VABS_EQ_F32 + 15, "VABS.ZZ.F32"}, {VCMP_E_EQ_F32 + 1, "VCMP.E.NE.F32"},
-      {VMOV_EQ_32 + 2, "VMOV.CS.32"}, {VCVTR_EQ_S32_F64, "VCVTR.EQ.S32.F64"},
-      {0, "Op(0)"}, {15, "Op(15)"}, {PLD + 1, "PLI"}, {PLD + 2, "Op(1091)"}, {4592, "Op(4592)"},
+      {ADC_EQ, "ADC.EQ"},  {ADC_EQ + 13, "ADC.LE"},  {ADC_EQ + 14, "ADC"}, {ADC_EQ + 15, "ADC.ZZ"},
+      {ADC_S_EQ, "ADC.S.EQ"}, {BKPT_EQ + 14, "BKPT"},   {VABS_EQ_F32, "VABS.EQ.F32"},
+      {VABS_EQ_F32 + 14, "VABS.F32"}, {VABS_EQ_F32 + 15, "VABS.ZZ.F32"}, {VCMP_E_EQ_F32 + 1, "VCMP.E.NE.F32"},
+      {VMOV_EQ_32 + 2, "VMOV.CS.32"}, {VCVTR_EQ_S32_F64, "VCVTR.EQ.S32.F64"}, {PLD + 1, "PLI"},
+      // Values outside the table.
+      {0, "Op(0)"}, {ADC_EQ - 1, "Op(" + std::to_string(ADC_EQ - 1) + ")"},
+      {PLD + 2, "Op(" + std::to_string(PLD + 2) + ")"},
+      {YIELD_EQ + 16, "Op(" + std::to_string(YIELD_EQ + 16) + ")"},
   };
   for (auto& n : names) EXPECT_EQ(String(Op(n.op)), n.name) << n.op;
+  // A word's condition field picks the operation of its group.
+  EXPECT_EQ(mustDecode(0x05910008).Op, LDR_EQ);
+  EXPECT_EQ(mustDecode(0xD5910008).Op, LDR_EQ + 13);
 }
 
 TEST(Decode, FormatTable) {
-  int prio[5] = {}, uncond = 0;
   for (const instFormat& f : instFormats) {
     ASSERT_GE(f.priority, 1);
     ASSERT_LE(f.priority, 4);
-    prio[f.priority]++;
     EXPECT_EQ(f.value & ~f.mask, 0u);
+    // Either the condition field is free or the format is unconditional.
     uint32_t top = f.mask >> 28;
-    if (top == 15) uncond++;
-    else EXPECT_EQ(top, 0u);
-  }
-  EXPECT_EQ(uncond, 22);
-  EXPECT_EQ(prio[4], 205);
-  EXPECT_EQ(prio[3], 88);
-  EXPECT_EQ(prio[2], 61);
-  EXPECT_EQ(prio[1], 3);
-}
-
-// The documented entries stand in the table as documented.
-TEST(Decode, DocumentedFormats) {
-  struct {
-    uint32_t mask, value;
-    int priority;
-    int op;
-    uint64_t opBits;
-    std::array<uint8_t, 4> args;
-  } want[] = {
-      {0x0FE00000, 0x02A00000, 2, ADC_EQ, 0x14011C04, {9, 11, 25}},
-      {0x0FE00090, 0x00A00010, 4, ADC_EQ, 0x14011C04, {9, 11, 15}},
-      {0x0FE00010, 0x00A00000, 2, ADC_EQ, 0x14011C04, {9, 11, 16}},
-      {0x0FF0F000, 0x03700000, 4, CMN_EQ, 0x1C04, {11, 25}},
-      {0x0FF00000, 0x03700000, 3, CMN_EQ, 0x1C04, {11, 25}},
-      {0x0F000000, 0x0A000000, 4, B_EQ, 0x1C04, {36}},
-      {0x0FF000F0, 0x01200070, 4, BKPT_EQ, 0x1C04, {33}},
-      {0xFE000000, 0xFA000000, 4, BLX_EQ + 14, 0, {37}},
-      {0x0F7F0000, 0x051F0000, 4, LDR_EQ, 0x1C04, {9, 40}},
-      {0x0E500010, 0x06100000, 2, LDR_EQ, 0x1C04, {9, 46}},
-      {0x0E500000, 0x04100000, 2, LDR_EQ, 0x1C04, {9, 49}},
-      {0xFF30F000, 0xF510F000, 2, PLD_W, 0x1601, {50}},
-      {0x0FFF0000, 0x08BD0000, 4, POP_EQ, 0x1C04, {58}},
-      {0x0FFF0FFF, 0x049D0004, 4, POP_EQ, 0x1C04, {57}},
-      {0x0FBE0E50, 0x0EBA0A40, 4, VCVT_EQ_F32_FXS16, 0x0801100107011C04, {19, 19, 27}},
-      {0xFFFFFFFF, 0xF7FABCFD, 4, UNDEF, 0, {}},
-  };
-  for (auto& w : want) {
-    int found = 0;
-    for (const instFormat& f : instFormats) {
-      if (f.mask != w.mask || f.value != w.value || f.priority != w.priority) continue;
-      found++;
-      EXPECT_EQ(f.op, w.op) << std::hex << w.value;
-      EXPECT_EQ(f.opBits, w.opBits) << std::hex << w.value;
-      EXPECT_EQ(f.args, w.args) << std::hex << w.value;
+    if (top != 15) {
+      EXPECT_EQ(top, 0u);
     }
-    EXPECT_EQ(found, 1) << std::hex << w.mask << " " << w.value;
   }
-  EXPECT_EQ(sizeof instFormats / sizeof instFormats[0], 357u);
 }
 
 TEST(Decode, Operands) {
@@ -135,8 +89,21 @@ TEST(Decode, Operands) {
     int op;
     Args args;
   } cases[] = {
-      {0xE0810002, 62, {R0, R1, R2}},
-      {0xE0910003, 78, {R0, R1, R3}},
+      {0xE0810002, ADD_EQ + 14, {R0, R1, R2}},
+      {0xE0910003, ADD_S_EQ + 14, {R0, R1, R3}},
+      // The forms of data processing: an immediate, a register shifted by a
+      // register, a register shifted by an immediate.
+      {0xE2A10005, ADC_EQ + 14, {R0, R1, Imm{5}}},
+      {0xE0A10312, ADC_EQ + 14, {R0, R1, RegShiftReg{R2, ShiftLeft, R3}}},
+      {0xE0A10102, ADC_EQ + 14, {R0, R1, RegShift{R2, ShiftLeft, 2}}},
+      // A compare ignores its destination field, which should be zero.
+      {0xE3710005, CMN_EQ + 14, {R1, Imm{5}}},
+      {0xE3711005, CMN_EQ + 14, {R1, Imm{5}}},
+      {0xE59F0008, LDR_EQ + 14, {R0, Mem{.Base = PC, .Mode = AddrOffset, .Offset = 8}}},
+      // Bit 22 tells a preload for reading from one for writing.
+      {0xF5D1F004, PLD, {Mem{.Base = R1, .Mode = AddrOffset, .Offset = 4}}},
+      {0xF591F004, PLD_W, {Mem{.Base = R1, .Mode = AddrOffset, .Offset = 4}}},
+      {0xE8BD4010, POP_EQ + 14, {RegList{0x4010}}},
       {0x15910008, LDR_EQ + 1, {R0, Mem{.Base = R1, .Mode = AddrOffset, .Offset = 8}}},
       // The one-register POP beats the general load.
       {0xE49DF004, POP_EQ + 14, {RegList{1 << 15}}},
@@ -171,6 +138,7 @@ TEST(Decode, Operands) {
       {0xE15F00B4, LDRH_EQ + 14, {R0, Mem{.Base = PC, .Mode = AddrOffset, .Offset = -4}}},
       // Branches: offsets from pc + 8, sign-extended.
       {0xEAFFFFFE, B_EQ + 14, {PCRel{-8}}},
+      {0xEA000000, B_EQ + 14, {PCRel{0}}},
       {0x0B000001, BL_EQ, {PCRel{4}}},
       {0xFB000000, BLX_EQ + 14, {PCRel{2}}},
       {0xE12FFF1E, BX_EQ + 14, {LR}},

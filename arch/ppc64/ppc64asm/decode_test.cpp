@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <string>
 
@@ -66,9 +65,29 @@ TEST(Decode, Operands) {
       {0x7c642614, ADDO, args({R3, R4, R4})},
       // Reserved bits play no part (cntlzw with bits 16:20 set).
       {0x7c83f834, CNTLZW, args({R3, R4})},
+      // Neither do the bits an entry leaves out: the hint bits of bclr, the
+      // low bits of lq, bit 9 of cmpwi, the last bit of mtspr.
+      {0x4d82e020, BCLR, args({Imm(12), Cond0EQ, Imm(0)})},
+      {0xe061002f, LQ, args({R3, Offset(32), R1})},
+      {0x2cc30010, CMPWI, args({CR1, R3, Imm(16)})},
+      {0x7c0903a7, MTSPR, args({SpReg(9), R0})},
+      {0x88610008, LBZ, args({R3, Offset(8), R1})},
+      {0x7c00039c, MTPMR, args({SpReg(0), R0})},
       // A reservation load with the hint bit set takes the general form.
       {0x7c642029, LWARX, args({R3, R4, R4, Imm(1)})},
       {0x7c642028, LWARX, args({R3, R4, R4})},
+      {0x7c642069, LBARX, args({R3, R4, R4, Imm(1)})},
+      {0x7c6420e9, LHARX, args({R3, R4, R4, Imm(1)})},
+      {0x7c6420a9, LDARX, args({R3, R4, R4, Imm(1)})},
+      {0x7c642229, LQARX, args({R3, R4, R4, Imm(1)})},
+      {0x7c642068, LBARX, args({R3, R4, R4})},
+      // Operations the table lists more than once decode as the first entry.
+      {0x44000002, SC, args({Imm(0)})},
+      {0x7c00022c, DCBT, args({R0, R0, Imm(0)})},
+      {0x7c000124, MTMSR, args({R0, Imm(0)})},
+      {0x7c0000a6, MFMSR, args({R0})},
+      {0x7c00046c, TLBSYNC, args({})},
+      {0x7c00019c, MSGSND, args({R0})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.word);
@@ -82,8 +101,8 @@ TEST(Decode, Operands) {
 }
 
 // The first matching entry wins where forms share encodings: vector forms
-// over signal-processing ones, which in turn hide some multiply-accumulate
-// forms; eieio over mbar; icbtls over dcread.
+// over signal-processing ones (ev and ef), which in turn hide some
+// multiply-accumulate forms; eieio over mbar; icbtls over dcread.
 TEST(Decode, FirstMatchWins) {
   const std::pair<uint32_t, Op> cases[] = {
       {0x10000200, VADDUBS},    // also evaddw
@@ -93,6 +112,10 @@ TEST(Decode, FirstMatchWins) {
       {0x10000403, EVMHESSF},   // no vector form here
       {0x100002c0, EFSADD},
       {0x10000158, MACCHW},
+      {0x10000208, VMULEUB},      // also evabs
+      {0x100002c4, VSR},          // also efsabs
+      {0x10000318, EVLWWSPLATX},  // also maclhwu
+      {0x10000310, EVLWHEX},      // also mullhwu
   };
   for (auto [w, op] : cases) {
     auto r = decodeWord(w);
@@ -159,92 +182,8 @@ TEST(Table, Shape) {
     }
   }
   for (int op = 2; op <= kNumOps; op++) EXPECT_LT(firsts[op - 1], firsts[op]) << opstr[op];
-  EXPECT_STREQ(opstr[1], "cntlzw");
-  EXPECT_STREQ(opstr[kNumOps], "mtpmr");
   EXPECT_EQ(String(Op(0)), "Op(0)");
-  EXPECT_EQ(String(Op(kNumOps + 1)), "Op(1325)");
-
-  struct Entry {
-    int n;
-    Op op;
-    uint32_t mask, value, dontCare;
-    const char* operands;
-  };
-  const Entry entries[] = {
-      {1, CNTLZW, 0xfc0007ff, 0x7c000034, 0x0000f800, "Reg<[11:15]> Reg<[6:10]>"},
-      {3, B, 0xfc000003, 0x48000000, 0, "PCRel<[6:29]><<2"},
-      {4, BA, 0xfc000003, 0x48000002, 0, "Label<[6:29]><<2"},
-      {7, BC, 0xfc000003, 0x40000000, 0, "ImmUnsigned<[6:10]> CondRegBit<[11:15]> PCRel<[16:29]><<2"},
-      {11, BCLR, 0xfc0007ff, 0x4c000020, 0x0000e000, "ImmUnsigned<[6:10]> CondRegBit<[11:15]> ImmUnsigned<[19:20]>"},
-      {29, LBZ, 0xfc000000, 0x88000000, 0, "Reg<[6:10]> Offset<[16:31]> Reg<[11:15]>"},
-      {48, LD, 0xfc000003, 0xe8000000, 0, "Reg<[6:10]> Offset<[16:29]><<2 Reg<[11:15]>"},
-      {68, LQ, 0xfc000000, 0xe0000000, 0x0000000f, "Reg<[6:10]> Offset<[16:27]><<4 Reg<[11:15]>"},
-      {82, LI, 0xfc1f0000, 0x38000000, 0, "Reg<[6:10]> ImmSigned<[16:31]>"},
-      {83, ADDI, 0xfc000000, 0x38000000, 0, "Reg<[6:10]> Reg<[11:15]> ImmSigned<[16:31]>"},
-      {182, CMPWI, 0xfc200000, 0x2c000000, 0x00400000, "CondRegField<[6:8]> Reg<[11:15]> ImmSigned<[16:31]>"},
-      {197, ORI, 0xfc000000, 0x60000000, 0, "Reg<[11:15]> Reg<[6:10]> ImmUnsigned<[16:31]>"},
-      {238, RLDICL, 0xfc00001d, 0x78000000, 0, "Reg<[11:15]> Reg<[6:10]> ImmUnsigned<[30]|[16:20]> ImmUnsigned<[26]|[21:25]>"},
-      {269, MTSPR, 0xfc0007fe, 0x7c0003a6, 0x00000001, "SpReg<[16:20]|[11:15]> Reg<[6:10]>"},
-      {701, LXVD2X, 0xfc0007fe, 0x7c000698, 0, "VecSReg<[31]|[6:10]> Reg<[11:15]> Reg<[16:20]>"},
-  };
-  for (const Entry& e : entries) {
-    SCOPED_TRACE(e.n);
-    const instFormat& f = instFormats[e.n - 1];
-    EXPECT_EQ(f.Op, e.op);
-    EXPECT_EQ(f.Mask, e.mask);
-    EXPECT_EQ(f.Value, e.value);
-    EXPECT_EQ(f.DontCare, e.dontCare);
-    std::string ops;
-    for (const argField* a : f.Args) {
-      if (a == nullptr) break;
-      if (!ops.empty()) ops += ' ';
-      ops += String(a->Type) + String(*a);
-      if (a->Shift) ops += "<<" + std::to_string(a->Shift);
-    }
-    EXPECT_EQ(ops, e.operands);
-  }
-}
-
-// Entries an earlier entry always wins over, and the operations with more
-// than one entry.
-TEST(Table, Repeats) {
-  std::map<std::string, int> hidden;
-  int total = 0;
-  for (int i = 0; i < kNumInstFormats; i++) {
-    const instFormat& f = instFormats[i];
-    for (int j = 0; j < i; j++) {
-      const instFormat& e = instFormats[j];
-      if ((e.Mask & f.Mask) == e.Mask && (f.Value & e.Mask) == e.Value) {
-        std::string name = opstr[f.Op];
-        std::string group = name.compare(0, 2, "ev") == 0 || name.compare(0, 2, "ef") == 0
-                                ? name.substr(0, 2)
-                                : f.Op == e.Op ? "repeat" : name;
-        hidden[group]++;
-        total++;
-        break;
-      }
-    }
-  }
-  EXPECT_EQ(total, 130);
-  EXPECT_EQ(hidden["ev"], 84);
-  EXPECT_EQ(hidden["ef"], 20);
-  EXPECT_EQ(hidden["repeat"], 14);
-  EXPECT_EQ(hidden["mbar"], 1);
-  EXPECT_EQ(hidden["dcread"], 1);
-  for (const char* mac : {"macchwo", "macchwo.", "macchwso", "macchwso.", "machhwo", "machhwo.",
-                          "maclhwu", "maclhwu.", "mullhwu", "mullhwu."})
-    EXPECT_EQ(hidden[mac], 1) << mac;
-
-  std::map<std::string, int> entries;
-  for (const instFormat& f : instFormats) entries[opstr[f.Op]]++;
-  std::map<std::string, int> repeated;
-  for (const auto& [name, n] : entries)
-    if (n > 1) repeated[name] = n;
-  const std::map<std::string, int> want = {
-      {"sc", 3},     {"mtspr", 3}, {"mfspr", 3}, {"lwarx", 3},   {"dcbt", 2},
-      {"dcbtst", 2}, {"lbarx", 2}, {"lharx", 2}, {"ldarx", 2},   {"lqarx", 2},
-      {"mtmsr", 2},  {"mfmsr", 2}, {"tlbsync", 2}, {"msgsnd", 2}, {"msgclr", 2}};
-  EXPECT_EQ(repeated, want);
+  EXPECT_EQ(String(Op(kNumOps + 1)), "Op(" + std::to_string(kNumOps + 1) + ")");
 }
 
 // The index must give the linear search's answer for every word; words built

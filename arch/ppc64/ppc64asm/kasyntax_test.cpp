@@ -40,6 +40,10 @@ TEST(KaSyntax, Instructions) {
       {0x7d4c492a, "STDX R10, R12, R9", "stdx r10, r12, r9"},
       // r0 as a load's base register reads as zero; r30 is g.
       {0x7c6020ae, "LBZX 0, R4, R3", "lbzx r3, r0, r4"},
+      {0x7c60252c, "STWBRX R3, 0, R4", "stwbrx r3, r0, r4"},
+      // ... but not for the loads and stores past the byte-reversed ones.
+      {0x7c602428, "LDBRX R0, R4, R3", "ldbrx r3, r0, r4"},
+      {0x7c2024ae, "LFDX R0, R4, F1", "lfdx f1, r0, r4"},
       {0xe8600000, "MOVD 0(0), R3", "ld r3, +0, r0"},
       {0xebc10008, "MOVD 8(R1), g", "ld r30, +8, r1"},
       {0x7fc3f378, "OR g, g, R3", "or r3, r30, r30"},
@@ -54,6 +58,7 @@ TEST(KaSyntax, Instructions) {
       {0x40820010, "BNE 0x1010", "bc 4, Cond0EQ, PC+0x10"},
       {0x41800010, "BLT 0x1010", "bc 12, Cond0LT, PC+0x10"},
       {0x40810010, "BLE 0x1010", "bc 4, Cond0GT, PC+0x10"},
+      {0x40800010, "BGE 0x1010", "bc 4, Cond0LT, PC+0x10"},
       {0x40830010, "BC $4, SO, 0x1010", "bc 4, Cond0SO, PC+0x10"},
       {0x41860010, "B4*CR1+EQ 0x1010", "bc 12, Cond1EQ, PC+0x10"},
       {0x40860010, "BC $4, 4*CR1+EQ, 0x1010", "bc 4, Cond1EQ, PC+0x10"},
@@ -86,6 +91,10 @@ TEST(KaSyntax, Instructions) {
       {0x7c642028, "LWAR R4, R4, R3", "lwarx r3, r4, r4"},
       {0x7c0004ac, "SYNC $0", "sync 0"},
       {0x4c00012c, "ISYNC", "isync"},
+      // Renamed operations, and the first and last of the operation list.
+      {0x88610008, "MOVBZ 8(R1), R3", "lbz r3, +8, r1"},
+      {0x7c830034, "CNTLZW R4, R3", "cntlzw r3, r4"},
+      {0x7c00039c, "MTPMR R0, SPR(0)", "mtpmr SpReg(0), r0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.word);
@@ -113,20 +122,6 @@ TEST(KaSyntax, RemoveArg) {
   EXPECT_EQ(inst.Args, (Args{R1, R3, R4, R5, std::monostate{}}));
   removeArg(&inst, 4);
   EXPECT_EQ(inst.Args, (Args{R1, R3, R4, R5, std::monostate{}}));
-}
-
-TEST(KaSyntax, Tables) {
-  EXPECT_EQ(plan9OpMap().size(), 38u);
-  EXPECT_EQ(plan9OpMap().at(MFSPR), "MOVD");
-  EXPECT_EQ(revCondMap().at("GT"), "LE");
-  EXPECT_EQ(revCondMap().count("SO"), 0u);
-  int loadStores = 0;
-  for (int op = 1; op <= kNumOps; op++) loadStores += isLoadStoreOp(Op(op));
-  EXPECT_EQ(loadStores, 45);
-  EXPECT_TRUE(isLoadStoreOp(LBZ));
-  EXPECT_TRUE(isLoadStoreOp(STWBRX));
-  EXPECT_FALSE(isLoadStoreOp(LDBRX));
-  EXPECT_FALSE(isLoadStoreOp(LFD));
 }
 
 TEST(KaSyntaxDeathTest, OffsetWithoutBase) {

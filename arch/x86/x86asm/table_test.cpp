@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
+#include "arch/x86/x86asm/inst.h"
 #include "arch/x86/x86asm/tables.h"
 
 namespace x86asm {
@@ -93,21 +95,6 @@ struct walker {
   }
 };
 
-std::set<int> byteValues(int pc) {
-  EXPECT_EQ(decoder[pc], dtIfByte);
-  std::set<int> values;
-  for (int i = 0; i < decoder[pc + 1]; i++) values.insert(decoder[pc + 2 + 2 * i]);
-  EXPECT_EQ(decoder[pc + 2 + 2 * decoder[pc + 1]], dtFail) << "no-match node at " << pc;
-  return values;
-}
-
-int byteTarget(int pc, int value) {
-  for (int i = 0; i < decoder[pc + 1]; i++) {
-    if (decoder[pc + 2 + 2 * i] == value) return decoder[pc + 3 + 2 * i];
-  }
-  return 0;
-}
-
 TEST(Table, EveryPathEnds) {
   EXPECT_EQ(decoder[0], dtFail);
   walker w;
@@ -119,41 +106,86 @@ TEST(Table, EveryPathEnds) {
   }
 }
 
-TEST(Table, EscapeBytes) {
-  std::set<int> root = byteValues(1);
-  EXPECT_EQ(root.size(), 243u);
-  for (int b : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x82, 0xD6}) {
-    EXPECT_EQ(root.count(b), 0u) << std::hex << b;
-  }
-  int twoByte = byteTarget(1, 0x0F);
-  EXPECT_EQ(byteValues(twoByte).size(), 234u);
-  EXPECT_EQ(byteValues(byteTarget(twoByte, 0x38)).size(), 54u);
-  EXPECT_EQ(byteValues(byteTarget(twoByte, 0x3A)).size(), 24u);
+struct decoded {
+  int mode;
+  std::vector<uint8_t> code;
+  const char* plain;  // the decoder's text
+  const char* ka;     // the toolchain's text
+  int memBytes;
+};
+
+void expectDecodes(const decoded& c) {
+  std::string label = std::to_string(c.mode) + "-bit " + c.plain;
+  auto r = Decode(c.code, c.mode);
+  ASSERT_FALSE(r.err) << label << ": " << r.err.message();
+  EXPECT_EQ(r.value.Len, int(c.code.size())) << label;
+  EXPECT_EQ(String(r.value), c.plain);
+  EXPECT_EQ(KaSyntax(r.value, 0x1000, nullptr), c.ka) << label;
+  EXPECT_EQ(r.value.MemBytes, c.memBytes) << label;
 }
 
-TEST(Table, SmallTables) {
-  EXPECT_EQ(argInfos[arg3].fixedImm, 3);
-  EXPECT_EQ(argInfos[argST].baseReg, F0);
-  EXPECT_EQ(argInfos[argM16colon32].memBytes, 6);
-  EXPECT_EQ(argInfos[argXmm2M16].memBytes, 2);
-  EXPECT_EQ(argInfos[argMoffs8].memBytes, 1);
-  EXPECT_EQ(argInfos[argRmf64].group, groupForced);
-  for (int k : {argReserved93, argReserved98, argReserved99, argReserved100, argReserved101}) {
-    EXPECT_EQ(argInfos[k].group, groupNone);
+// The one-byte map leaves the prefixes and two invalid bytes out; the
+// escapes 0F, 0F 38 and 0F 3A lead to maps of their own, each with holes.
+TEST(Table, EscapeMaps) {
+  for (uint8_t b : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3}) {
+    auto r = Decode(std::vector<uint8_t>{b}, 64);
+    EXPECT_FALSE(r.err) << std::hex << int(b) << ": " << r.err.message();
+    EXPECT_EQ(r.value.Op, Op{}) << std::hex << int(b);  // a prefix alone
+    EXPECT_EQ(r.value.Len, 1) << std::hex << int(b);
   }
-  EXPECT_EQ(addr16[2].base, BP);
-  EXPECT_EQ(addr16[2].index, SI);
-  EXPECT_EQ(addr16[6].index, Reg{});
-  EXPECT_TRUE(isCondJmp[JNP]);
-  EXPECT_FALSE(isCondJmp[JMP]);
-  EXPECT_TRUE(isLoop[JRCXZ]);
-  EXPECT_FALSE(isLoop[JCXZ]);
-  int suffixed = 0;
-  for (bool b : plan9Suffix) suffixed += b;
-  EXPECT_EQ(suffixed, 53);
-  EXPECT_STREQ(plan9Reg[R8W], "R8");
-  EXPECT_STREQ(plan9Reg[SIB], "SI");
-  EXPECT_STREQ(plan9Reg[RIP], "IP");
+  const decoded found[] = {
+      {64, {0x26, 0x90}, "ES NOP", "ES NOPL", 0},
+      {32, {0x0F, 0xA2}, "CPUID", "CPUID", 0},
+      {64, {0x66, 0x0F, 0x38, 0x00, 0xC1}, "PSHUFB X0, X1", "PSHUFB X1, X0", 0},
+      {64, {0x0F, 0x38, 0xF0, 0x00}, "MOVBE EAX, [RAX]", "MOVBE 0(AX), AX", 4},
+      {64, {0x66, 0x0F, 0x3A, 0x0F, 0xC1, 0x08}, "PALIGNR X0, X1, 0x8", "PALIGNR $0x8, X1, X0", 0},
+  };
+  for (const decoded& c : found) expectDecodes(c);
+  const struct {
+    int mode;
+    std::vector<uint8_t> code;
+  } holes[] = {
+      {64, {0x82, 0xC0, 0x01}}, {32, {0x82, 0xC0, 0x01}}, {32, {0xD6}},
+      {64, {0x0F, 0x04}}, {64, {0x0F, 0x38, 0xFF, 0xC0}}, {64, {0x0F, 0x3A, 0xFF, 0xC0, 0x00}},
+  };
+  for (const auto& h : holes) {
+    EXPECT_EQ(Decode(h.code, h.mode).err, ErrUnrecognized) << h.mode << "-bit " << std::hex << int(h.code.back());
+  }
+}
+
+// What the small tables say about operands, prefixes and names, as it
+// shows in decoded instructions.
+TEST(Table, SmallTablesAsDecoded) {
+  const decoded cases[] = {
+      // Fixed operands, and the sizes of memory operands.
+      {64, {0xCC}, "INT 0x3", "INT $0x3", 0},
+      {32, {0xD8, 0xC1}, "FADD F0, F1", "FADD F1, F0", 0},
+      {32, {0xFF, 0x2B}, "LJMP [EBX]", "LJMP 0(BX)", 6},
+      {64, {0x66, 0x0F, 0x38, 0x22, 0x00}, "PMOVSXBQ X0, [RAX]", "PMOVSXBQ 0(AX), X0", 2},
+      {32, {0xA0, 0x10, 0x00, 0x00, 0x00}, "MOV AL, [+0x10]", "MOVB 0x10, AL", 1},
+      // A control register's partner is a register whatever mod says.
+      {64, {0x0F, 0x20, 0x00}, "MOV RAX, CR0", "MOVL CR0, AX", 0},
+      // 16-bit addressing: base and index, or a base alone.
+      {16, {0x8B, 0x02}, "MOV AX, [BP+SI]", "MOVW 0(BP)(SI*1), AX", 2},
+      {16, {0x8B, 0x46, 0x08}, "MOV AX, [BP+0x8]", "MOVW 0x8(BP), AX", 2},
+      // Conditional jumps take branch hints and the bounds prefix; loops
+      // and the count jumps take hints; a plain jump takes no hint.
+      {64, {0x3E, 0x7B, 0x00}, "PT JNP .+0", "PT JNP 0x1003", 0},
+      {64, {0xF2, 0x7B, 0x00}, "BND JNP .+0", "REPNE JNP 0x1003", 0},
+      {64, {0x3E, 0xE2, 0x00}, "PT LOOP .+0", "PT LOOP 0x1003", 0},
+      {64, {0x3E, 0xE3, 0x00}, "PT JRCXZ .+0", "PT JRCXZ 0x1003", 0},
+      {16, {0x3E, 0xE3, 0x00}, "PT JCXZ .+0", "PT JCXZ 0x1003", 0},
+      {64, {0x3E, 0xEB, 0x00}, "DS JMP .+0", "DS JMP 0x1003", 0},
+      // Size suffixes go on the operations that take them, and the
+      // registers of one number share a name.
+      {32, {0x89, 0xD8}, "MOV EAX, EBX", "MOVL BX, AX", 0},
+      {32, {0x0F, 0xAF, 0xC3}, "IMUL EAX, EBX", "IMULL BX, AX", 0},
+      {32, {0x0F, 0xC8}, "BSWAP EAX", "BSWAP AX", 0},
+      {64, {0x66, 0x45, 0x8B, 0xC1}, "MOV R8W, R9W", "MOVW R9, R8", 0},
+      {64, {0x40, 0x88, 0xF0}, "MOV AL, SIB", "MOVB SI, AL", 0},
+      {64, {0x48, 0x8B, 0x05, 0x10, 0x00, 0x00, 0x00}, "MOV RAX, [RIP+0x10]", "MOVQ 0x10(IP), AX", 8},
+  };
+  for (const decoded& c : cases) expectDecodes(c);
 }
 
 }  // namespace

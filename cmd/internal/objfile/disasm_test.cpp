@@ -8,29 +8,49 @@ namespace {
 
 using binary::ByteOrder;
 
-TEST(Disasm, Tables) {
-  const auto& d = disasms();
-  EXPECT_EQ(d.size(), 5u);
-  EXPECT_EQ(d.at("386"), disasm_386);
-  EXPECT_EQ(d.at("amd64"), disasm_amd64);
-  EXPECT_EQ(d.at("arm"), disasm_arm);
-  EXPECT_EQ(d.at("ppc64"), disasm_ppc64);
-  EXPECT_EQ(d.at("ppc64le"), disasm_ppc64);
-  EXPECT_EQ(d.count("s390x"), 0u);
-  EXPECT_EQ(d.count("x86-16"), 0u);
-
-  const auto& b = byteOrders();
-  EXPECT_EQ(b.size(), 6u);
-  EXPECT_EQ(b.at("386"), ByteOrder::LittleEndian);
-  EXPECT_EQ(b.at("amd64"), ByteOrder::LittleEndian);
-  EXPECT_EQ(b.at("arm"), ByteOrder::LittleEndian);
-  EXPECT_EQ(b.at("ppc64"), ByteOrder::BigEndian);
-  EXPECT_EQ(b.at("ppc64le"), ByteOrder::LittleEndian);
-  EXPECT_EQ(b.at("s390x"), ByteOrder::BigEndian);
-
-  // Every decoder has a plain printer, and 16-bit x86 has one as well.
-  for (const auto& [name, fn] : d) EXPECT_EQ(plainDisasms().count(name), 1u) << name;
-  EXPECT_EQ(plainDisasms().count("x86-16"), 1u);
+// Each architecture name of the tables decodes code of its own, laid out
+// in the byte order the tables give for it, to the toolchain's text and to
+// the decoder's plain text. The same bytes mean different things to 386 and
+// amd64, and ppc64 and ppc64le hold one word in opposite orders.
+TEST(Disasm, EachNameDecodesItsOwnCode) {
+  struct {
+    const char* arch;
+    std::vector<uint8_t> code;
+    const char* text;
+    const char* plain;
+    int size;
+  } cases[] = {
+      {"386", {0x48, 0x8B, 0x45, 0xF8}, "DECL AX", "DEC EAX", 1},
+      {"amd64", {0x48, 0x8B, 0x45, 0xF8}, "MOVQ -0x8(BP), AX", "MOV RAX, [RBP-0x8]", 4},
+      {"arm", {0x02, 0x00, 0x81, 0xE0}, "ADD R2, R1, R0", "ADD R0, R1, R2", 4},
+      {"ppc64", {0x38, 0x60, 0x00, 0x05}, "MOVD $5, R3", "li r3, 5", 4},
+      {"ppc64le", {0x05, 0x00, 0x60, 0x38}, "MOVD $5, R3", "li r3, 5", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arch);
+    ASSERT_EQ(disasms().count(c.arch), 1u);
+    ASSERT_EQ(byteOrders().count(c.arch), 1u);
+    ByteOrder order = byteOrders().at(c.arch);
+    DisasmResult r = disasms().at(c.arch)(c.code, 0x1000, nullptr, order);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.size, c.size);
+    DisasmResult p = plainDisasms().at(c.arch)(c.code, 0x1000, nullptr, order);
+    EXPECT_EQ(p.text, c.plain);
+    EXPECT_EQ(p.size, c.size);
+  }
+  // 16-bit code has a plain printer but no name in object files.
+  std::vector<uint8_t> mov16 = {0x8B, 0x00};
+  EXPECT_EQ(disasms().count("x86-16"), 0u);
+  EXPECT_EQ(plainDisasms().at("x86-16")(mov16, 0, nullptr, ByteOrder::LittleEndian).text, "MOV AX, [BX+SI]");
+  // s390x code has its byte order but no decoder.
+  EXPECT_EQ(disasms().count("s390x"), 0u);
+  EXPECT_EQ(plainDisasms().count("s390x"), 0u);
+  EXPECT_EQ(byteOrders().at("s390x"), ByteOrder::BigEndian);
+  // Every decoder of the table has its byte order and its plain printer.
+  for (const auto& [name, fn] : disasms()) {
+    EXPECT_EQ(byteOrders().count(name), 1u) << name;
+    EXPECT_EQ(plainDisasms().count(name), 1u) << name;
+  }
 }
 
 TEST(Disasm, TextReader) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "lib/plan9obj/writer_test.h"
@@ -92,15 +93,16 @@ TEST(Plan9Adapter, KeptLettersAndSizes) {
     }
   }
 
-  EXPECT_EQ(validSymType.size(), 6u);
-  for (char c : {'T', 't', 'D', 'd', 'B', 'b'}) EXPECT_TRUE(validSymType.at(c)) << c;
-
-  // No kept letter at all: an empty list, no error.
+  // No kept letter at all: an empty list, no error. Only the six letters
+  // above are kept, whatever else the table holds.
   tw::Image im = tw::program(plan9obj::Magic386);
-  im.syms = {{0, 'f', "a.c"}, {1, 'z', "", {1}}, {4, 'a', "x"}, {8, 'p', "y"}, {9, 'm', "m"}};
+  im.syms = {{0, 'f', "a.c"}, {1, 'z', "", {1}}, {2, 'Z', "", {1}}};
+  for (char c = '!'; c <= '~'; c++) {
+    if (!std::strchr("TtDdBbzZ", c)) im.syms.push_back({uint64_t(c), c, std::string("sym") + c});
+  }
   auto syms = adapter(tw::write(im))->symbols();
-  EXPECT_FALSE(syms.err);
-  EXPECT_TRUE(syms.value.empty());
+  EXPECT_FALSE(syms.err) << syms.err.message();
+  for (const Sym& s : syms.value) ADD_FAILURE() << "listed " << s.Name;
 
   // No symbol table: the reader's error.
   im.syms.clear();
