@@ -2,9 +2,13 @@
 // same bytes are decoded raw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "cmd/disasm/disasm.h"
+#include "cmd/internal/objfile/objfile.h"
 #include "lib/os/os.h"
 
 namespace disasm {
@@ -80,6 +84,43 @@ TEST(DisasmPE, AbsoluteSymbolsNameNoAddress) {
   EXPECT_NE(o.out.find("\tMOVL $0x4, CX\n"), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find("__major_os_version__"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("TEXT main(SB)\n"), std::string::npos);
+}
+
+// A COFF symbol reaches no further than its section: a number that falls
+// between sections, past a section's end marker or far above everything
+// stays a number instead of an offset from the last symbol below it.
+TEST(DisasmPE, ImmediatesNameOnlyAddressesInASymbolsSection) {
+  auto f = objfile::Open(kData + "pe-386.exe");
+  ASSERT_FALSE(f.err) << f.err.message();
+  auto c = f.value->CodeSections();
+  ASSERT_FALSE(c.err) << c.err.message();
+  std::vector<const objfile::CodeSym*> syms;
+  for (const objfile::CodeSym& s : c.value.Syms) syms.push_back(&s);
+  std::stable_sort(syms.begin(), syms.end(),
+                   [](const objfile::CodeSym* a, const objfile::CodeSym* b) { return a->Addr < b->Addr; });
+  symbolTable table(syms);
+  objfile::lookupFunc lookup = [&table](uint64_t a) { return table.lookup(a); };
+  // MOVL $imm, AX and ANDL $imm8, SP with the immediate given.
+  auto mov = [](uint32_t v) {
+    return std::vector<uint8_t>{0xB8, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  };
+  const struct {
+    std::vector<uint8_t> code;
+    std::string text;
+  } cases[] = {
+      {mov(0x401012), "MOVL $_main(SB), AX"},
+      {mov(0x403004), "MOVL $_table+4(SB), AX"},
+      {mov(0x404008), "MOVL $__bss_start__+8(SB), AX"},
+      {mov(0x404020), "MOVL $__bss_end__(SB), AX"},    // a marker at a section's end
+      {mov(0x402010), "MOVL $0x402010, AX"},           // between .data and .rdata
+      {mov(0x404800), "MOVL $0x404800, AX"},           // past the end of .bss
+      {mov(0x405018), "MOVL $0x405018, AX"},           // past the import table's markers
+      {mov(0xfffffff0), "MOVL $0xfffffff0, AX"},
+      {{0x83, 0xE4, 0xF0}, "ANDL $0xfffffff0, SP"},
+  };
+  decoder d = findDecoder("386", false);
+  ASSERT_NE(d.fn, nullptr);
+  for (const auto& cs : cases) EXPECT_EQ(d.fn(cs.code, 0x401000, lookup, d.order).text, cs.text);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // pairs of marker symbols.
 #include "cmd/internal/objfile/pe.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "cmd/internal/objfile/adapter.h"
@@ -109,6 +111,7 @@ class peFile : public rawFile {
     }
     const auto& records = pe_->Symbols();
     if (records.err) return records.err;
+    std::vector<size_t> home;  // the section of each of c.Syms
     for (const pe::Symbol& rec : records.value) {
       if (rec.SectionNumber <= 0 || rec.Name.empty()) continue;
       if (size_t(rec.SectionNumber) > sections.size()) return errors::New("invalid section number in symbol table");
@@ -124,8 +127,42 @@ class peFile : public rawFile {
       }
       cs.Code = cs.Section >= 0;
       c.Syms.push_back(std::move(cs));
+      home.push_back(n);
     }
+    sizeSymbols(c.Syms, home);
     return c;
+  }
+
+  // sizeSymbols gives each symbol the extent COFF does not record: up to
+  // the next symbol of its section, or to the section's end. Without it a
+  // symbol would reach across the gap to the next section's, and a number
+  // such as -16 would be named as a far offset from the last marker below
+  // it. A marker at the end of its section (__bss_end__) holds only its own
+  // address.
+  void sizeSymbols(std::vector<CodeSym>& syms, const std::vector<size_t>& home) const {
+    const auto& sections = pe_->Sections();
+    uint64_t base = imageBase();
+    std::vector<size_t> order(syms.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return home[a] != home[b] ? home[a] < home[b] : syms[a].Addr < syms[b].Addr;
+    });
+    // From the top down, so that the next greater address is at hand
+    // however many symbols share one.
+    uint64_t next = UINT64_MAX;
+    for (size_t k = order.size(); k-- > 0;) {
+      CodeSym& s = syms[order[k]];
+      size_t n = home[order[k]];
+      if (k + 1 == order.size() || home[order[k + 1]] != n) {
+        next = UINT64_MAX;
+      } else if (syms[order[k + 1]].Addr > s.Addr) {
+        next = syms[order[k + 1]].Addr;
+      }
+      const pe::Section& sec = sections[n];
+      uint64_t extent = sec.VirtualSize ? sec.VirtualSize : sec.SizeOfRawData;
+      uint64_t end = std::min(next, base + sec.VirtualAddress + extent);
+      s.Size = end > s.Addr ? int64_t(std::min<uint64_t>(end - s.Addr, INT64_MAX)) : 1;
+    }
   }
 
   errors::Result<TextSegment> text() override {
