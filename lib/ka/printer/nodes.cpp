@@ -284,62 +284,92 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
   int count = 0;
   constexpr int infinity = 1000000;
 
+  // Whether an item of the given size, after one of prevSize, starts a new
+  // section.
+  auto startsSection = [&](int prevSize, int size, int count, double lnsum) {
+    if (prevSize <= 0 || size <= 0) return true;
+    constexpr int smallSize = 40;
+    if (count == 0 || (prevSize <= smallSize && size <= smallSize)) return false;
+    constexpr double r = 2.5;
+    double geomean = std::exp(lnsum / count);
+    double ratio = size / geomean;
+    return r * ratio <= 1 || r <= ratio;
+  };
+
   int prevLine = prev.line;
   for (size_t i = 0; i < list.size(); i++) {
     const ast::Expr* x = list[i];
     if (dead_) return;
     line = lineFor(x->Pos());
-    bool useFF = true;
     int prevSize = size;
-    // Sizes only count in a list between positioned brackets.
-    size = prev.valid() && next.valid() ? nodeSize(x, infinity) : infinity + 1;
     const auto* pair = as<ast::KeyValueExpr>(x);
-    if (size <= infinity) {
-      if (pair != nullptr) size = nodeSize(pair->Key, infinity);
-    } else {
-      size = 0;
-    }
-    if (prevSize > 0 && size > 0) {
-      constexpr int smallSize = 40;
-      if (count == 0 || (prevSize <= smallSize && size <= smallSize)) {
-        useFF = false;
+    // Sizes only count in a list between positioned brackets. An item is
+    // measured as it is printed where it can be; the line break before it
+    // is then made a section break afterwards if its size asks for one.
+    bool measurable = prev.valid() && next.valid();
+    bool later = measurable && measurableInPlace(x);
+    bool useFF = true;
+    if (!later) {
+      size = measurable ? nodeSize(x, infinity) : infinity + 1;
+      if (size <= infinity) {
+        if (pair != nullptr) size = nodeSize(pair->Key, infinity);
       } else {
-        constexpr double r = 2.5;
-        double geomean = std::exp(lnsum / count);
-        double ratio = size / geomean;
-        useFF = r * ratio <= 1 || r <= ratio;
+        size = 0;
       }
+      useFF = startsSection(prevSize, size, count, lnsum);
     }
 
     bool needsLinebreak = 0 < prevLine && prevLine < line;
+    int nbreaks = 0;
+    bool provisional = false;  // the break before x waits for its size
     if (i > 0) {
       if (!needsLinebreak) setPos(x->Pos());
       tok(token::COMMA);
       bool needsBlank = true;
       if (needsLinebreak) {
-        int nbreaks = linebreak(line, 0, w, useFF || prevBreak + 1 < static_cast<int>(i));
+        bool newSection = prevBreak + 1 < static_cast<int>(i);
+        nbreaks = linebreak(line, 0, w, newSection || (!later && useFF));
+        provisional = later && !newSection && nbreaks > 0;
         if (nbreaks > 0) {
           w = ignore;
           prevBreak = static_cast<int>(i);
           needsBlank = false;
         }
-        if (nbreaks > 1) {
-          lnsum = 0;
-          count = 0;
-        }
       }
       if (needsBlank) ws(blank);
     }
 
-    if (list.size() > 1 && pair != nullptr && size > 0 && needsLinebreak) {
+    InPlace mark = inPlaceMark();
+    size_t cell = SIZE_MAX;  // where the value's column starts, if it may
+    if (list.size() > 1 && pair != nullptr && (later || size > 0) && needsLinebreak) {
       // A keyed item on a line of its own: the value goes in a column.
       expr(pair->Key);
       setPos(pair->Colon);
       tok(token::COLON);
+      cell = out.size();
       ws(vtab);
       expr(pair->Value);
     } else {
       expr0(x, depth);
+    }
+    if (later) {
+      // The item is measured as "key: value".
+      bool isCell = cell < out.size() && out[cell] == '\v';
+      if (isCell) out[cell] = ' ';
+      size = sizeInPlace(x, mark, infinity);
+      if (size <= infinity && pair != nullptr) size = nodeSize(pair->Key, infinity);
+      if (size > infinity) size = 0;
+      // Only an item that fits on its line gets the column.
+      if (isCell && size > 0) out[cell] = '\v';
+      if (cell != SIZE_MAX && cell >= out.size()) keepCellIf(size > 0);
+      if (provisional && startsSection(prevSize, size, count, lnsum)) {
+        makeSectionBreak(mark);
+        nbreaks++;
+      }
+    }
+    if (nbreaks > 1) {
+      lnsum = 0;
+      count = 0;
     }
     if (size > 0) {
       lnsum += std::log(static_cast<double>(size));
@@ -817,9 +847,11 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
     }
     case ast::Kind::BasicLit: {
       const auto* x = static_cast<const ast::BasicLit*>(e);
-      // Sizes are measured on the text as written; only numbers change.
+      // Numbers are measured as they are printed, normalised: measured as
+      // written, a literal that normalisation shortens could end a section
+      // that the next run, reading the short form, keeps.
       bool number = x->Kind == token::INT || x->Kind == token::FLOAT || x->Kind == token::IMAG;
-      if (raw_ || !number || x->Value.size() < 2) {
+      if (!number || x->Value.size() < 2) {
         lit(x, x->Value);
       } else {
         lit(x, normalizedNumber(x));
@@ -1376,7 +1408,8 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
     return len <= maxSize ? len : maxSize + 1;
   }
   if (const auto* bl = as<ast::BasicLit>(n)) {
-    std::string_view v = bl->Value;
+    std::string text = normalizedNumber(bl);
+    std::string_view v = text;
     if (v.size() > static_cast<size_t>(maxSize)) return maxSize + 1;
     for (char c : v) {
       if (static_cast<unsigned char>(c) < ' ') return maxSize + 1;
@@ -1413,6 +1446,70 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
     sh_->sizes.find(n).size = size;
   }
   return size;
+}
+
+// Whether x can be measured from its own printed text instead of by a
+// measuring printer: the main printer's text for it is the measuring
+// printer's when no comment can fall into it and no alignment is being
+// ended. Names and literals are measured directly anyway, and a size
+// known already is taken as it is.
+bool Printer::measurableInPlace(const ast::Expr* x) {
+  if (raw_ || endAlignment_ || x->kind == ast::Kind::Ident || x->kind == ast::Kind::BasicLit) return false;
+  SrcPos end = posFor(x->End());
+  if (!end.valid() || commentOffset_ < end.offset) return false;
+  return sh_->sizes.find(x).key != x;
+}
+
+Printer::InPlace Printer::inPlaceMark() const { return {out.size(), cindex_, commentOffset_}; }
+
+// The size nodeSize(x, maxSize) gives, taken from the text printed for x
+// since m, the line break and indentation before it skipped.
+int Printer::sizeInPlace(const ast::Expr* x, const InPlace& m, int maxSize) {
+  // A comment went into the text after all: measure the node apart.
+  if (cindex_ != m.cindex || commentOffset_ != m.commentOffset) return nodeSize(x, maxSize);
+  size_t b = m.out;
+  while (b < out.size() && (out[b] == '\n' || out[b] == '\f' || out[b] == '\t' || out[b] == ' ' || out[b] == '\v')) b++;
+  if (b == out.size()) return nodeSize(x, maxSize);
+  // A line break still pending belongs to the node: it does not fit.
+  if (containsLinebreak()) return maxSize + 1;
+  size_t e = out.size();
+  while (e > b && (out[e - 1] == ' ' || out[e - 1] == '\t' || out[e - 1] == '\v')) e--;
+  for (size_t i = b; i < e; i++) {
+    if (static_cast<unsigned char>(out[i]) < ' ') return maxSize + 1;
+  }
+  size_t len = e - b;
+  return len <= static_cast<size_t>(maxSize) ? static_cast<int>(len) : maxSize + 1;
+}
+
+// Makes the column mark still pending after a keyed item (its value
+// printed nothing) a blank unless keep.
+void Printer::keepCellIf(bool keep) {
+  if (keep) return;
+  for (WS& ch : wsbuf_) {
+    if (ch == vtab) {
+      ch = blank;
+      return;
+    }
+  }
+}
+
+// Turns the line break written at m (before an item measured in place)
+// into a section break. A break that had to be one already is left.
+void Printer::makeSectionBreak(const InPlace& m) {
+  size_t k = m.out;
+  while (k < out.size() && out[k] == '\t') k++;
+  if (k < out.size()) {
+    if (out[k] == '\n') out[k] = '\f';
+    return;
+  }
+  // Nothing was written (the item printed nothing): the break is pending.
+  for (WS& ch : wsbuf_) {
+    if (ch == newline) {
+      ch = formfeed;
+      return;
+    }
+    if (ch == formfeed) return;
+  }
 }
 
 int Printer::bodySize(const ast::BlockStmt* b, int maxSize) {

@@ -1,6 +1,8 @@
 #include "lib/ka/printer/printer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "lib/ka/printer/printer_impl.h"
 #include "lib/ka/scanner/scanner.h"
@@ -831,6 +833,23 @@ class Layout {
   // '\t', '\n', '\v' and '\f' are adjacent codes.
   static bool isMark(char c) { return static_cast<unsigned char>(c - '\t') < 4; }
 
+  // The first mark in p[i, stop), or stop. Text between marks is mostly
+  // printable: eight bytes at a time are passed over while none of them is
+  // a control character.
+  static size_t skipText(const char* p, size_t i, size_t stop) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (;;) {
+      for (; i + 8 <= stop; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (((w - ones * ' ') & ~w & highs) != 0) break;  // a byte below ' '
+      }
+      while (i < stop && static_cast<unsigned char>(p[i]) >= ' ') i++;
+      if (i >= stop || isMark(p[i])) return i;
+      i++;
+    }
+  }
+
   // Index of the first opaque range that does not end at or before pos.
   size_t rangeAfter(size_t pos) const {
     return static_cast<size_t>(std::partition_point(opaque_->begin(), opaque_->end(),
@@ -857,8 +876,7 @@ class Layout {
       }
       // Plain text up to the next mark or opaque range.
       size_t stop = r < opaque.size() ? opaque[r].begin : n;
-      size_t j = i;
-      while (j < stop && !isMark(src[j])) j++;
+      size_t j = skipText(src.data(), i, stop);
       if (j > i) content = true;
       i = j;
       if (i == stop) continue;

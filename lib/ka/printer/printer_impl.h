@@ -216,6 +216,17 @@ class Printer {
   void spec(const ast::Spec* s, int n, bool doIndent);
   void genDecl(const ast::GenDecl* d);
   int nodeSize(const ast::Node* n, int maxSize);
+  // Where the printer stood before printing an item measured in place.
+  struct InPlace {
+    size_t out;
+    size_t cindex;
+    int commentOffset;
+  };
+  bool measurableInPlace(const ast::Expr* x);
+  InPlace inPlaceMark() const;
+  int sizeInPlace(const ast::Expr* x, const InPlace& m, int maxSize);
+  void makeSectionBreak(const InPlace& m);
+  void keepCellIf(bool keep);
   int bodySize(const ast::BlockStmt* b, int maxSize);
   void funcBody(int headerSize, WS sep, const ast::BlockStmt* b);
   int distanceFrom(token::Pos startPos, int startOutLine, int startOutCol);
