@@ -330,6 +330,7 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
   }
   writeString(next, data, isLit);
   tokEnd_ = last_;
+  tokOutLine_ = out_.line;
   impliedSemi_ = impliedSemi;
 }
 
@@ -421,6 +422,7 @@ void Printer::resetRaw(int limit) {
   wsbuf_.clear();
   pos_ = out_ = SrcPos{0, 1, 1};
   last_ = tokEnd_ = SrcPos{};
+  movedEnd_ = tokOutLine_ = 0;
   linePtr_ = nullptr;
   endAlignment_ = false;
   comments_ = nullptr;
@@ -536,7 +538,10 @@ void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewlin
   bool needsLinebreak = false;
   // (After a token that ends a statement no kept line break follows the
   // comments either: the token goes on their line.)
-  if (text.size() >= 2 && text[1] == '*' && (lineFor(last->Pos()) == next.line || impliedSemi_)) {
+  // (A comment moved after its tokens is on the token's line when no line
+  // break is kept before the token.)
+  bool onTokenLine = movedEnd_ > 0 ? movedEnd_ >= next.line : lineFor(last->Pos()) == next.line;
+  if (text.size() >= 2 && text[1] == '*' && (onTokenLine || impliedSemi_)) {
     needsLinebreak = breakAfterInlineComment(t);
     if (!needsLinebreak && blankAfterInlineComment(t)) writeByte(' ', 1);
   }
@@ -577,6 +582,22 @@ int Printer::roundEndLine(const ast::Comment* c, SrcPos next) {
     line = std::max(line, lineFor(g->End()));
   }
   return line;
+}
+
+// Whether the white space queued after position i ends with a line break
+// followed by an unindent: the one that outdents a label.
+bool Printer::labelFollows(size_t i) const {
+  bool broke = false;
+  for (size_t k = i + 1; k < wsbuf_.size(); k++) {
+    switch (wsbuf_[k]) {
+      case ignore: break;
+      case newline:
+      case formfeed: broke = true; break;
+      case unindent: return broke;
+      default: return false;
+    }
+  }
+  return false;
 }
 
 void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next, const ast::Comment* prev,
@@ -642,11 +663,14 @@ void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next,
         // the column of the next token (a comment above a case). A comment
         // that ends on the token's line is not above it: once printed, the
         // token no longer starts in the comment's column. Nor is a line
-        // directive: it stands in column 1 whatever the indentation.
+        // directive: it stands in column 1 whatever the indentation. A
+        // label stands one level left of its statements; a comment above
+        // it in their column is above it too.
         if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == unindent) {
           stop = false;
-        } else if (t != token::RBRACE && pos.column == next.column && roundEndLine(c, next) < next.line &&
-                   !keptDirective(c, pos)) {
+        } else if (t != token::RBRACE &&
+                   (pos.column == next.column || (labelFollows(i) && pos.column == next.column + 1)) &&
+                   roundEndLine(c, next) < next.line && !keptDirective(c, pos)) {
           stop = false;
         }
         break;
@@ -685,6 +709,9 @@ void Printer::writeComment(const ast::Comment* c) {
   std::string_view text = c->Text;
   SrcPos pos = posFor(c->Pos());
   int savedIndent = indent_;
+  // The source line this comment is written on, counted from the last
+  // token: the printer's own position already stands at the next token.
+  int startLine = tokEnd_.line + (out_.line - tokOutLine_);
   // A line directive must stay in column 1; a comment that only looks like
   // one (it did not start in column 1) must not move there and become one.
   if (text.compare(0, 7, "//line ") == 0 && trimRight(text).size() > 6) {
@@ -698,7 +725,7 @@ void Printer::writeComment(const ast::Comment* c) {
   if (text.size() >= 2 && text[1] == '/') {
     writeString(pos, trimRight(text), true);
     indent_ = savedIndent;
-    afterMovedComment(pos);
+    afterMovedComment(pos, startLine);
     return;
   }
 
@@ -729,17 +756,20 @@ void Printer::writeComment(const ast::Comment* c) {
     if (!lines[i].empty()) writeString(pos, trimRight(lines[i]), true);
   }
   indent_ = savedIndent;
-  afterMovedComment(posFor(c->Pos()));
+  afterMovedComment(posFor(c->Pos()), startLine);
 }
 
 // A comment from before the last token (its tokens moved, as the
 // parentheses of a single result that are dropped) now stands after that
-// token: the lines of what follows count from the token's line, as they
-// do once the output is parsed again, not from the comment's old place.
-void Printer::afterMovedComment(SrcPos start) {
+// token: the lines of what follows count from the line the comment was
+// written on (startLine), as they do once the output is parsed again, not
+// from the comment's old place.
+void Printer::afterMovedComment(SrcPos start, int startLine) {
+  movedEnd_ = 0;
   if (!start.valid() || !tokEnd_.valid() || start.offset >= tokEnd_.offset) return;
-  int line = tokEnd_.line + (pos_.line - start.line);
+  int line = startLine + (pos_.line - start.line);
   if (pos_.line < line) pos_.line = last_.line = line;
+  movedEnd_ = pos_.line;
 }
 
 void Printer::writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF) {

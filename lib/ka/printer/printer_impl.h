@@ -175,8 +175,9 @@ class Printer {
   void flush(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
   void intersperseComments(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
   void writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next, const ast::Comment* prev, token::Token t);
+  bool labelFollows(size_t i) const;
   void writeComment(const ast::Comment* c);
-  void afterMovedComment(SrcPos start);
+  void afterMovedComment(SrcPos start, int startLine);
   void writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF);
   bool containsLinebreak() const;
   int roundEndLine(const ast::Comment* c, SrcPos next);
@@ -271,6 +272,8 @@ class Printer {
   SrcPos out_{0, 1, 1};  // position in the output
   SrcPos last_{};        // end of the last token or comment written
   SrcPos tokEnd_{};      // end of the last token written
+  int tokOutLine_ = 0;   // output line of that end
+  int movedEnd_ = 0;     // line the last comment ends on if it moved after a token
   int* linePtr_ = nullptr;
   bool endAlignment_ = false;
   int funcLine_ = 0;
