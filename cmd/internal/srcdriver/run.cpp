@@ -6,8 +6,11 @@
 // The calling thread alone walks, shows and keeps the window and the
 // names of the pending files; the workers share with it only the queue
 // of files to do, taken under one lock once per file, and each file's
-// done flag. So with many workers and little work per file the lock is
-// seldom contended.
+// done flag. The files found are handed over some at a time with one
+// wake-up, and a worker woken wakes the next while files are left, so
+// that the walk does not pay a wake-up for each file (or each worker)
+// when the workers are quicker than it. So with many workers and little
+// work per file the lock is seldom contended.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -65,6 +68,11 @@ struct job {
 // each, for kafmt without flags) beyond those of the files being worked on.
 constexpr size_t maxHeld = size_t(64) << 20;
 
+// Files found are handed to the workers this many at a time, or sooner
+// when the walk is about to wait: for a turn of the window, or to list a
+// directory.
+constexpr size_t handOver = 32;
+
 class runner {
  public:
   // With sameFiles unset no file can come twice (one walk names each file
@@ -104,6 +112,10 @@ class runner {
     }
   }
 
+  // directory tells that the walk is about to list a directory, which may
+  // take a while: the files found so far are handed over first.
+  void directory() { handOut(); }
+
   void report(const errors::Error& err) {
     auto j = std::make_unique<job>();
     j->results.Report(err);
@@ -114,6 +126,7 @@ class runner {
   // finish shows every result still pending; it returns whether nothing
   // was reported during the run.
   bool finish() {
+    handOut();
     while (showHead(true)) {
     }
     return ok_;
@@ -122,18 +135,27 @@ class runner {
  private:
   void push(std::unique_ptr<job> j, bool queue) {
     if (!j->key.empty()) keys_[j->key]++;
-    bool wake = false;
-    if (queue) {
-      std::lock_guard<std::mutex> l(mu_);
-      todo_.push_back(j.get());
-      wake = idle_ > 0;
-    }
+    if (queue) found_.push_back(j.get());
     pending_.push_back(std::move(j));
-    if (wake) ready_.notify_one();
+    if (found_.size() >= handOver) handOut();
     while (full() && showHead(true)) {
     }
     while (showHead(false)) {
     }
+  }
+
+  // handOut puts the files found on the workers' queue and wakes one
+  // worker waiting, if any (which wakes the next).
+  void handOut() {
+    if (found_.empty()) return;
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      todo_.insert(todo_.end(), found_.begin(), found_.end());
+      wake = idle_ > 0;
+    }
+    found_.clear();
+    if (wake) ready_.notify_one();
   }
 
   bool pendingKey(const std::string& key) const { return keys_.count(key) != 0; }
@@ -149,6 +171,7 @@ class runner {
     job* head = pending_.front().get();
     if (!head->done.load(std::memory_order_acquire)) {
       if (!wait) return false;
+      handOut();
       std::unique_lock<std::mutex> l(mu_);
       awaited_ = head;
       done_.wait(l, [head] { return head->done.load(std::memory_order_relaxed); });
@@ -172,6 +195,7 @@ class runner {
     job* finished = nullptr;
     for (;;) {
       job* j = nullptr;
+      bool wake = false;
       {
         std::unique_lock<std::mutex> l(mu_);
         if (finished != nullptr) {
@@ -189,7 +213,9 @@ class runner {
         if (todo_.empty()) return;
         j = todo_.front();
         todo_.pop_front();
+        wake = !todo_.empty() && idle_ > 0;
       }
+      if (wake) ready_.notify_one();
       runJob(*j);
       j->held = j->results.Size();
       held_.fetch_add(j->held, std::memory_order_relaxed);
@@ -221,6 +247,7 @@ class runner {
   std::atomic<size_t> held_{0};   // bytes held by finished results
 
   // The calling thread's own.
+  std::vector<job*> found_;  // pending and not yet handed over
   std::deque<std::unique_ptr<job>> pending_;
   std::unordered_map<std::string, int> keys_;
   bool ok_ = true;
@@ -247,6 +274,8 @@ bool Run(const std::vector<std::string>& paths, const Process& process, int work
       os::Walk(path, [&r](const std::string& p, const os::FileInfo* info, const errors::Error& err) {
         if (err) {
           r.report(err);
+        } else if (info != nullptr && info->IsDir) {
+          r.directory();
         } else if (info != nullptr && IsKaFile(*info)) {
           r.file(p, false);
         }
