@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "lib/ka/printer/printer_impl.h"
 #include "lib/ka/scanner/scanner.h"
@@ -201,6 +202,14 @@ bool keptDirective(const ast::Comment* c, SrcPos pos) {
 // at the line of the previous look-up and widens its step each time it
 // misses, so a look-up costs the logarithm of the distance moved.
 int Printer::seekLine(int off) const {
+  // Look-ups often alternate between two lines (the start and the end of a
+  // node): the line before the last is kept too.
+  if (off >= prevStart_ && off < prevEnd_) {
+    std::swap(hintLine_, prevLine_);
+    std::swap(hintStart_, prevStart_);
+    std::swap(hintEnd_, prevEnd_);
+    return hintLine_;
+  }
   const std::vector<int>& lines = tf_->Lines();
   size_t n = lines.size();
   if (n == 0) return 1;
@@ -238,6 +247,9 @@ int Printer::seekLine(int off) const {
 
 int Printer::setHint(size_t i) const {
   const std::vector<int>& lines = tf_->Lines();
+  prevLine_ = hintLine_;
+  prevStart_ = hintStart_;
+  prevEnd_ = hintEnd_;
   hintLine_ = static_cast<int>(i + 1);
   hintStart_ = lines[i];
   hintEnd_ = i + 1 < lines.size() ? lines[i + 1] : kInfinity;
@@ -845,9 +857,9 @@ class Layout {
       o.begin -= k;
       o.end -= k;
     }
-    for (Line& l : lines_) {
-      l.end -= k;
-      l.keepFrom -= k;
+    for (Trim& t : trims_) {
+      t.begin -= k;
+      t.end -= k;
     }
     scanFrom_ -= k;
     runStart_ = 0;
@@ -855,9 +867,9 @@ class Layout {
   }
 
  private:
-  struct Line {
-    size_t end;       // after the line end
-    size_t keepFrom;  // trailing blanks are trimmed back to here at most
+  // Trailing blanks of a line, left out of the output.
+  struct Trim {
+    size_t begin, end;
   };
 
   // '\t', '\n', '\v' and '\f' are adjacent codes.
@@ -920,13 +932,16 @@ class Layout {
           cells++;
           aligned_ = true;
           break;
-        default:  // a line end
-          lines_.push_back({i, std::max(lineStart, keepFrom)});
+        default: {  // a line end
+          size_t e = i - 1, t = e, keep = std::max(lineStart, keepFrom);
+          while (t > keep && (src[t - 1] == ' ' || src[t - 1] == '\t')) t--;
+          if (t < e) trims_.push_back({t, e});
           if (c == '\f' || cells == 0) endRun(i);
           lineStart = keepFrom = i;
           cells = 0;
           content = false;
           break;
+        }
       }
     }
     // An unfinished line is scanned again with the rest of its text.
@@ -938,16 +953,17 @@ class Layout {
     if (aligned_) {
       write(runStart_, end);
     } else {
+      // The text as it is, less trailing blanks; only the run's last line
+      // can end in a form feed.
       size_t start = runStart_;
-      for (const Line& l : lines_) {
-        size_t e = l.end - 1;
-        while (e > l.keepFrom && (src[e - 1] == ' ' || src[e - 1] == '\t')) e--;
-        dst_.append(src, start, e - start);
-        dst_.push_back('\n');
-        start = l.end;
+      for (const Trim& t : trims_) {
+        dst_.append(src, start, t.begin - start);
+        start = t.end;
       }
+      dst_.append(src, start, end - start);
+      if (end > runStart_ && src[end - 1] == '\f') dst_.back() = '\n';
     }
-    lines_.clear();
+    trims_.clear();
     runStart_ = end;
     aligned_ = false;
   }
@@ -971,7 +987,7 @@ class Layout {
   tabwriter::Writer tw_;
   std::string* src_ = nullptr;
   std::vector<Printer::Range>* opaque_ = nullptr;
-  std::vector<Line> lines_;  // complete lines of the current run
+  std::vector<Trim> trims_;  // in the complete lines of the current run
   size_t runStart_ = 0;
   size_t scanFrom_ = 0;   // start of the first line not yet scanned
   bool aligned_ = false;  // the current run holds an alignment cell

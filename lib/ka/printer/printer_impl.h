@@ -294,6 +294,7 @@ class Printer {
   // The line of the last position looked up, and the offsets it spans.
   mutable int hintLine_ = 1;
   mutable int hintStart_ = 0, hintEnd_ = 0;
+  mutable int prevLine_ = 1, prevStart_ = 0, prevEnd_ = 0;  // the line before
   token::Pos cachedPos_ = -1;
   int cachedLine_ = 0;
 };
