@@ -341,6 +341,7 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
     linePtr_ = nullptr;
   }
   writeString(next, data, isLit);
+  tokStart_ = next.offset;
   tokEnd_ = last_;
   tokOutLine_ = out_.line;
   impliedSemi_ = impliedSemi;
@@ -434,7 +435,7 @@ void Printer::resetRaw(int limit) {
   wsbuf_.clear();
   pos_ = out_ = SrcPos{0, 1, 1};
   last_ = tokEnd_ = SrcPos{};
-  movedEnd_ = tokOutLine_ = 0;
+  movedEnd_ = tokOutLine_ = tokStart_ = 0;
   linePtr_ = nullptr;
   endAlignment_ = false;
   comments_ = nullptr;
@@ -778,7 +779,7 @@ void Printer::writeComment(const ast::Comment* c) {
 // from the comment's old place.
 void Printer::afterMovedComment(SrcPos start, int startLine) {
   movedEnd_ = 0;
-  if (!start.valid() || !tokEnd_.valid() || start.offset >= tokEnd_.offset) return;
+  if (!start.valid() || !tokEnd_.valid() || start.offset >= tokStart_) return;
   int line = startLine + (pos_.line - start.line);
   if (pos_.line < line) pos_.line = last_.line = line;
   movedEnd_ = pos_.line;

@@ -271,7 +271,8 @@ class Printer {
   SrcPos pos_{0, 1, 1};  // where the printer believes it is in the source
   SrcPos out_{0, 1, 1};  // position in the output
   SrcPos last_{};        // end of the last token or comment written
-  SrcPos tokEnd_{};      // end of the last token written
+  int tokStart_ = 0;     // offset of the last token written
+  SrcPos tokEnd_{};      // and its end
   int tokOutLine_ = 0;   // output line of that end
   int movedEnd_ = 0;     // line the last comment ends on if it moved after a token
   int* linePtr_ = nullptr;
