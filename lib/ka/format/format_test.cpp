@@ -58,23 +58,39 @@ std::string formatted(const std::string& src, const std::string& name) {
   return out;
 }
 
-// Every file of the corpus is in standard layout: formatting reproduces it
-// byte for byte, through Source and through Node on a parsed tree.
+// A file in standard layout comes out byte for byte, through Source and
+// through Node on a parsed tree.
+void expectFixedPoint(const fs::path& p, const std::string& name) {
+  std::string src = readFile(p);
+  std::string out = formatted(src, name);
+  EXPECT_EQ(out, src) << name << ": " << firstDiff(out, src);
+
+  token::FileSet fset;
+  auto r = parser::ParseFile(fset, name, src, parser::ParseComments);
+  ASSERT_FALSE(r.err) << name << ": " << r.err.message();
+  std::string viaNode;
+  ASSERT_FALSE(Node(viaNode, fset, *r.file));
+  EXPECT_EQ(viaNode, src) << name << " via Node: " << firstDiff(viaNode, src);
+}
+
 TEST(Format, CorpusIsFixedPoint) {
   auto files = testdata(".ka");
   ASSERT_FALSE(files.empty());
-  for (const auto& p : files) {
-    std::string src = readFile(p);
-    std::string out = formatted(src, p.filename().string());
-    EXPECT_EQ(out, src) << p.filename() << ": " << firstDiff(out, src);
+  for (const auto& p : files) expectFixedPoint(p, p.filename().string());
+}
 
-    token::FileSet fset;
-    auto r = parser::ParseFile(fset, p.filename().string(), src, parser::ParseComments);
-    ASSERT_FALSE(r.err) << r.err.message();
-    std::string viaNode;
-    ASSERT_FALSE(Node(viaNode, fset, *r.file));
-    EXPECT_EQ(viaNode, src) << p.filename() << " via Node: " << firstDiff(viaNode, src);
+// testdata/corpus holds whole files as projects write them (services,
+// tools, parsers, tests), grouped in folders like packages; they stay out
+// of the top level, from which the benchmark input is built.
+TEST(Format, RealWorldCorpusIsFixedPoint) {
+  fs::path root = fs::path(KA_TEST_DIR) / "testdata" / "corpus";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file() && e.path().extension() == ".ka") files.push_back(e.path());
   }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  for (const auto& p : files) expectFixedPoint(p, fs::relative(p, root).generic_string());
 }
 
 // Files not in standard layout become their golden files, and formatting
