@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "arch/x86/x86asm/inst.h"
 
 namespace x86asm {
@@ -35,20 +37,34 @@ TEST(Text, OpAndReg) {
   EXPECT_EQ(String(static_cast<Reg>(155)), "Reg(155)");
 }
 
-TEST(Text, OpNumbers) {
-  // Numbers other parts of the system rely on.
-  EXPECT_EQ(ADC, 5u);
-  EXPECT_EQ(CALL, 37u);
-  EXPECT_EQ(CMPSD, 67u);
-  EXPECT_EQ(JCXZ, 233u);
-  EXPECT_EQ(MOV, 290u);
-  EXPECT_EQ(MOVSD, 318u);
-  EXPECT_EQ(NOP, 338u);
-  EXPECT_EQ(PAUSE, 365u);
-  EXPECT_EQ(RET, 499u);
-  EXPECT_EQ(STOSW, 554u);
-  EXPECT_EQ(XOR, 589u);
-  EXPECT_EQ(XTEST, 605u);
+// The decoder's tables and the operation list agree: each encoding comes
+// back as its operation, under that operation's name.
+TEST(Text, DecodedOperations) {
+  const struct {
+    int mode;
+    std::vector<uint8_t> code;
+    Op op;
+    const char* name;
+  } cases[] = {
+      {32, {0x11, 0xC0}, ADC, "ADC"},
+      {32, {0xE8, 0x00, 0x00, 0x00, 0x00}, CALL, "CALL"},
+      {32, {0xA7}, CMPSD, "CMPSD"},
+      {32, {0x67, 0xE3, 0x00}, JCXZ, "JCXZ"},
+      {32, {0x89, 0xC0}, MOV, "MOV"},
+      {32, {0xA5}, MOVSD, "MOVSD"},
+      {32, {0x90}, NOP, "NOP"},
+      {32, {0xF3, 0x90}, PAUSE, "PAUSE"},
+      {32, {0xC3}, RET, "RET"},
+      {32, {0x66, 0xAB}, STOSW, "STOSW"},
+      {32, {0x31, 0xC0}, XOR, "XOR"},
+      {64, {0x0F, 0x01, 0xD6}, XTEST, "XTEST"},
+  };
+  for (const auto& c : cases) {
+    auto r = Decode(c.code, c.mode);
+    ASSERT_FALSE(r.err) << c.name << ": " << r.err.message();
+    EXPECT_EQ(r.value.Op, c.op) << c.name << " came back as " << String(r.value.Op);
+    EXPECT_EQ(String(c.op), c.name);
+  }
 }
 
 TEST(Text, Operands) {
