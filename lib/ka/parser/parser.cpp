@@ -249,13 +249,11 @@ token::Pos Parser::safePos(token::Pos p) const {
   return p;
 }
 
-void Parser::incNest() {
-  if (++nestLev_ > kMaxNestLev) {
-    // The parse stops here. The message is subject to the usual limits;
-    // when they drop it, an earlier error on its line still fails the parse.
-    error(pos_, "exceeded max nesting depth");
-    throw bailout{};
-  }
+void Parser::tooDeep() {
+  // The parse stops here. The message is subject to the usual limits;
+  // when they drop it, an earlier error on its line still fails the parse.
+  error(pos_, "exceeded max nesting depth");
+  throw bailout{};
 }
 
 // ---------------------------------------------------------------------------

@@ -65,8 +65,13 @@ void parseBench(benchmark::State& state, unsigned mode) {
 
 void BM_ParseWithComments(benchmark::State& state) { parseBench(state, parser::ParseComments); }
 void BM_ParseWithoutComments(benchmark::State& state) { parseBench(state, 0); }
+// What the formatter asks for: comments, no name resolution.
+void BM_ParseForPrinting(benchmark::State& state) {
+  parseBench(state, parser::ParseComments | parser::SkipObjectResolution);
+}
 
 BENCHMARK(BM_ParseWithComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWithoutComments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseForPrinting)->Unit(benchmark::kMillisecond);
 
 }  // namespace

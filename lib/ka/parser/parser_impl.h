@@ -35,9 +35,13 @@ struct LocalScope {
   LocalScope* outer = nullptr;
   std::vector<std::pair<std::string_view, ast::Object*>> objects;
 
+  // lookup compares lengths and first bytes before whole names: most
+  // names of a scope differ in those already.
   ast::Object* lookup(std::string_view name) const {
     for (const auto& e : objects) {
-      if (e.first.size() == name.size() && e.first == name) return e.second;
+      if (e.first.size() == name.size() && (name.empty() || e.first[0] == name[0]) && e.first == name) {
+        return e.second;
+      }
     }
     return nullptr;
   }
@@ -152,7 +156,12 @@ class Parser {
   enum SyncSet { stmtStart, declStart, exprEnd };
   void advance(SyncSet to);
   token::Pos safePos(token::Pos p) const;
-  void incNest();
+  // incNest counts one more level of nesting, on almost every production:
+  // inline, with the rare error out of line.
+  void incNest() {
+    if (++nestLev_ > kMaxNestLev) tooDeep();
+  }
+  [[noreturn]] void tooDeep();
 
   // ---- declarations (parser.cpp)
   ast::Spec* parseImportSpec(ast::CommentGroup* doc);

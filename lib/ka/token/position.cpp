@@ -19,10 +19,6 @@ std::string Position::String() const {
   return s;
 }
 
-void File::AddLine(int offset) {
-  if (offset > lines_.back() && offset <= size_) lines_.push_back(offset);
-}
-
 void File::MergeLine(int line) {
   if (line < 1 || line >= LineCount()) return;
   lines_.erase(lines_.begin() + line);

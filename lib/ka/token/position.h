@@ -50,7 +50,10 @@ class File {
 
   // AddLine records that a line starts at offset. Offsets that are not
   // beyond the last recorded start, or beyond the file's size, are ignored.
-  void AddLine(int offset);
+  // (Inline: the scanner calls it for every line.)
+  void AddLine(int offset) {
+    if (offset > lines_.back() && offset <= size_) lines_.push_back(offset);
+  }
   // MergeLine joins line (1-based) with the line after it, by removing the
   // start of line+1. Lines out of range are ignored.
   void MergeLine(int line);
