@@ -11,6 +11,7 @@
 #include "cmd/internal/objfile/objfile.h"
 #include "cmd/internal/objfile/openers.h"
 #include "lib/fmt/fmt.h"
+#include "lib/testutil/peer.h"
 
 namespace objfile {
 
@@ -290,6 +291,10 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Why a test that runs symlist cannot: the build makes it, so under CI its
+// absence fails the test.
+const char* const kNoSymlist = "symlist not built in " KA_BIN_DIR " (make builds it)";
+
 bool runSymlist(const std::string& env, const std::string& args, run* r) {
   std::string bin = std::string(KA_BIN_DIR) + "/symlist";
   if (!std::ifstream(bin)) return false;
@@ -342,7 +347,9 @@ TEST(KaobjSymlist, ListsArchiveWithSizesAndTypes) {
                      line(helper2At, 8, 't', "%22%22.helper<2>") + line(mainAt, 96, 'T', "%22%22.main type.func()") +
                      "                  0 U fmt.Println\n" + "       0          0 u runtime.morestack\n";
   run r;
-  if (!runSymlist("", "-size -type '" + path + "'", &r)) GTEST_SKIP() << "symlist not built";
+  if (!runSymlist("", "-size -type '" + path + "'", &r)) {
+    KA_PEER_UNAVAILABLE(kNoSymlist);
+  }
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, want);
@@ -359,7 +366,9 @@ TEST(KaobjSymlist, MalformedObjectIsUnrecognized) {
   std::string bad = writeTemp("bad.o", bytes.substr(0, bytes.size() - 3));
   std::string good = writeTemp("fine.o", bytes);
   run r;
-  if (!runSymlist("", "'" + bad + "' '" + good + "'", &r)) GTEST_SKIP() << "symlist not built";
+  if (!runSymlist("", "'" + bad + "' '" + good + "'", &r)) {
+    KA_PEER_UNAVAILABLE(kNoSymlist);
+  }
   EXPECT_EQ(r.err, "open " + bad + ": unrecognized object file\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(good + ":\t"), std::string::npos);
@@ -369,7 +378,9 @@ TEST(KaobjSymlist, BadKaarmStopsBeforeTheCommandLine) {
   SKIP_WITHOUT_SHELL();
   for (const char* v : {"8", "07", "'5 '"}) {
     run r;
-    if (!runSymlist(std::string("KAARM=") + v, "-no-such-flag", &r)) GTEST_SKIP() << "symlist not built";
+    if (!runSymlist(std::string("KAARM=") + v, "-no-such-flag", &r)) {
+      KA_PEER_UNAVAILABLE(kNoSymlist);
+    }
     EXPECT_EQ(r.status, 1) << v;
     EXPECT_EQ(r.out, "") << v;
     EXPECT_TRUE(std::regex_match(r.err, std::regex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
@@ -378,7 +389,9 @@ TEST(KaobjSymlist, BadKaarmStopsBeforeTheCommandLine) {
   }
   for (const char* v : {"", "5", "6", "7"}) {
     run r;
-    if (!runSymlist(std::string("KAARM=") + v + " KAOS=nowhere", "", &r)) GTEST_SKIP() << "symlist not built";
+    if (!runSymlist(std::string("KAARM=") + v + " KAOS=nowhere", "", &r)) {
+      KA_PEER_UNAVAILABLE(kNoSymlist);
+    }
     EXPECT_EQ(r.status, 2) << v;
     EXPECT_EQ(r.err, "usage: ka tool symlist [-n] [-size] [-sort order] [-type] file...\n") << v;
   }
