@@ -435,7 +435,7 @@ void Printer::resetRaw(int limit) {
   wsbuf_.clear();
   pos_ = out_ = SrcPos{0, 1, 1};
   last_ = tokEnd_ = SrcPos{};
-  movedEnd_ = tokOutLine_ = tokStart_ = 0;
+  movedLine_ = tokOutLine_ = tokStart_ = 0;
   linePtr_ = nullptr;
   endAlignment_ = false;
   comments_ = nullptr;
@@ -551,9 +551,9 @@ void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewlin
   bool needsLinebreak = false;
   // (After a token that ends a statement no kept line break follows the
   // comments either: the token goes on their line.)
-  // (A comment moved after its tokens is on the token's line when no line
-  // break is kept before the token.)
-  bool onTokenLine = movedEnd_ > 0 ? movedEnd_ >= next.line : lineFor(last->Pos()) == next.line;
+  // (A comment moved after its tokens starts on the token's line when no
+  // line break is kept before the token and the comment holds none.)
+  bool onTokenLine = movedLine_ > 0 ? movedLine_ >= std::max(next.line, pos_.line) : lineFor(last->Pos()) == next.line;
   if (text.size() >= 2 && text[1] == '*' && (onTokenLine || impliedSemi_)) {
     needsLinebreak = breakAfterInlineComment(t);
     if (!needsLinebreak && blankAfterInlineComment(t)) writeByte(' ', 1);
@@ -778,11 +778,11 @@ void Printer::writeComment(const ast::Comment* c) {
 // written on (startLine), as they do once the output is parsed again, not
 // from the comment's old place.
 void Printer::afterMovedComment(SrcPos start, int startLine) {
-  movedEnd_ = 0;
+  movedLine_ = 0;
   if (!start.valid() || !tokEnd_.valid() || start.offset >= tokStart_) return;
-  int line = startLine + (pos_.line - start.line);
-  if (pos_.line < line) pos_.line = last_.line = line;
-  movedEnd_ = pos_.line;
+  int span = pos_.line - start.line;
+  if (pos_.line < startLine + span) pos_.line = last_.line = startLine + span;
+  movedLine_ = pos_.line - span;
 }
 
 void Printer::writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF) {

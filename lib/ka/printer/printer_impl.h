@@ -274,7 +274,7 @@ class Printer {
   int tokStart_ = 0;     // offset of the last token written
   SrcPos tokEnd_{};      // and its end
   int tokOutLine_ = 0;   // output line of that end
-  int movedEnd_ = 0;     // line the last comment ends on if it moved after a token
+  int movedLine_ = 0;    // line the last comment starts on if it moved after a token
   int* linePtr_ = nullptr;
   bool endAlignment_ = false;
   int funcLine_ = 0;
