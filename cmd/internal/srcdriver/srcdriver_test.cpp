@@ -80,11 +80,15 @@ TEST_F(Driver, ResultsInWalkOrderWhateverTheWorkers) {
   EXPECT_NE(one.err.find(path("d/f02.ka") + ": failed\n" + path("d/f06.ka") + ": failed\n"), std::string::npos)
       << one.err;
   EXPECT_NE(one.err.find("\nstat " + path("missing.ka") + ": no such file or directory\n"), std::string::npos);
-  for (int workers : {2, 8}) {
-    shown many = run(paths, p, workers);
-    EXPECT_EQ(many.ok, one.ok) << workers;
-    EXPECT_EQ(many.out, one.out) << workers;
-    EXPECT_EQ(many.err, one.err) << workers;
+  // Also with the directory alone, whose walk names each file once.
+  for (const std::vector<std::string>& named : {paths, {path("d")}}) {
+    shown first = run(named, p, 1);
+    for (int workers : {2, 8}) {
+      shown many = run(named, p, workers);
+      EXPECT_EQ(many.ok, first.ok) << workers;
+      EXPECT_EQ(many.out, first.out) << workers;
+      EXPECT_EQ(many.err, first.err) << workers;
+    }
   }
 }
 
