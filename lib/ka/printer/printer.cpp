@@ -366,7 +366,11 @@ void Printer::writeByte(char ch, int n) {
     }
   }
   if (out_.column == 1) writeIndent();
-  out.append(static_cast<size_t>(n), ch);
+  if (n == 1) {
+    out.push_back(ch);
+  } else {
+    out.append(static_cast<size_t>(n), ch);
+  }
   pos_.offset += n;
   if (ch == '\n' || ch == '\f') {
     if (raw_) dead_ = true;  // a measured node that breaks the line does not fit
@@ -382,28 +386,43 @@ void Printer::writeByte(char ch, int n) {
 
 void Printer::writeString(SrcPos pos, std::string_view s, bool isLit) {
   if (dead_) return;
+  if (isLit) {
+    writeLiteral(pos, s);
+    return;
+  }
+  // Names and tokens: no line breaks, nothing opaque.
+  if (out_.column == 1) writeIndent();
+  if (pos.valid()) pos_ = pos;
+  out.append(s);
+  int len = static_cast<int>(s.size());
+  pos_.offset += len;
+  pos_.column += len;
+  out_.column += len;
+  last_ = pos_;
+  if (raw_ && out.size() > limit_) dead_ = true;
+}
+
+void Printer::writeLiteral(SrcPos pos, std::string_view s) {
   if (out_.column == 1) writeIndent();
   if (pos.valid()) pos_ = pos;
   size_t begin = out.size();
   out.append(s);
-  if (isLit && !raw_) {
+  if (!raw_) {
     if (!opaque.empty() && opaque.back().end == begin) {
       opaque.back().end = out.size();
     } else {
       opaque.push_back({begin, out.size()});
     }
   }
-  // Only literals and comments can hold line breaks. A form feed inside
-  // them is an ordinary character: source lines end at newlines only.
+  // A form feed inside a literal or comment is an ordinary character:
+  // source lines end at newlines only.
   int nlines = 0;
   size_t li = 0;
-  if (isLit) {
-    for (size_t i = 0; i < s.size(); i++) {
-      if (s[i] == '\n') {
-        nlines++;
-        li = i;
-        endAlignment_ = true;
-      }
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '\n') {
+      nlines++;
+      li = i;
+      endAlignment_ = true;
     }
   }
   int len = static_cast<int>(s.size());
@@ -479,7 +498,7 @@ void Printer::writeWhitespace(size_t n) {
 void Printer::flush(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF) {
   if (commentBefore(next)) {
     intersperseComments(next, t, wroteNewline, droppedFF);
-  } else {
+  } else if (!wsbuf_.empty()) {
     writeWhitespace(wsbuf_.size());
   }
 }

@@ -171,6 +171,7 @@ class Printer {
   void writeIndent();
   void writeByte(char ch, int n);
   void writeString(SrcPos pos, std::string_view s, bool isLit);
+  void writeLiteral(SrcPos pos, std::string_view s);
   void writeWhitespace(size_t n);
   void flush(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
   void intersperseComments(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
