@@ -311,6 +311,9 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
     bool useFF = true;
     if (!later) {
       size = measurable ? nodeSize(x, infinity) : infinity + 1;
+      // Measuring leaves comments out; one that breaks the line breaks
+      // the item too, as it does once the output is parsed again.
+      if (size <= infinity && breakingCommentIn(x)) size = infinity + 1;
       if (size <= infinity) {
         if (pair != nullptr) size = nodeSize(pair->Key, infinity);
       } else {
@@ -403,7 +406,9 @@ void Printer::parameters(const ast::FieldList* fields) {
       const ast::Field* par = fields->List[i];
       int parLineBeg = lineFor(par->Pos());
       int parLineEnd = lineFor(par->Type != nullptr ? par->Type->Pos() : par->Pos());
-      bool needsLinebreak = 0 < prevLine && prevLine < parLineBeg;
+      // (A parameter whose type starts on an earlier line than it ends,
+      // "*\nT", breaks no line before the next one on its last line.)
+      bool needsLinebreak = 0 < prevLine && prevLine < parLineBeg && pos_.line < parLineBeg;
       if (i > 0) {
         if (!needsLinebreak) setPos(par->Pos());
         tok(token::COMMA);
@@ -1453,6 +1458,30 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
 // printer's when no comment can fall into it and no alignment is being
 // ended. Names and literals are measured directly anyway, and a size
 // known already is taken as it is.
+// Whether a general comment still to be printed lies inside x and holds
+// a line break.
+bool Printer::breakingCommentIn(const ast::Node* x) {
+  SrcPos start = posFor(x->Pos()), end = posFor(x->End());
+  if (!start.valid() || !end.valid() || commentOffset_ >= end.offset) return false;
+  auto breaks = [&](const ast::CommentGroup* g) {
+    for (const ast::Comment* c : g->List) {
+      int off = posFor(c->Pos()).offset;
+      if (off >= end.offset) return false;
+      if (off >= start.offset && c->Text.size() >= 2 && c->Text[1] == '*' && c->Text.find('\n') != std::string::npos) return true;
+    }
+    return false;
+  };
+  if (comment_ != nullptr && breaks(comment_)) return true;
+  for (size_t i = cindex_; comments_ != nullptr && i < comments_->size(); i++) {
+    const ast::CommentGroup* g = (*comments_)[i];
+    if (g == nullptr || g->List.empty()) continue;
+    SrcPos p = posFor(g->List.front()->Pos());
+    if (!p.valid() || p.offset >= end.offset) break;
+    if (breaks(g)) return true;
+  }
+  return false;
+}
+
 bool Printer::measurableInPlace(const ast::Expr* x) {
   if (raw_ || endAlignment_ || x->kind == ast::Kind::Ident || x->kind == ast::Kind::BasicLit) return false;
   SrcPos end = posFor(x->End());

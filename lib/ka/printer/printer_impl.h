@@ -202,6 +202,7 @@ class Printer {
   void signature(const ast::FieldList* params, const ast::FieldList* result);
   bool isOneLineFieldList(const ast::List<ast::Field*>& list);
   bool commentTrails(const ast::Field* f, token::Pos next);
+  bool breakingCommentIn(const ast::Node* x);
   void fieldList(const ast::FieldList* fields, bool isStruct);
   void binaryExpr(const ast::BinaryExpr* x, int prec1, int depth);
   void expr1(const ast::Expr* e, int prec1, int depth);
