@@ -16,7 +16,10 @@
 // with file->New<ast::Ident>() (or the helpers at the end), never with
 // plain new; a node may be linked anywhere in the tree of the same File,
 // and moving a subtree is pointer assignment. Never link a node of one
-// File into another File's tree.
+// File into another File's tree. Names, literal values and comment texts
+// are views: of the source text the File keeps (File::Source), or of
+// copies in its arena. A text a fix makes must be copied in (File::Copy,
+// NewIdent, NewBasicLit); a view of a caller's string would dangle.
 //
 // Positions are token::Pos values of the FileSet the file was parsed into;
 // NoPos (0) marks a position that is not known, as for nodes a fix created.
