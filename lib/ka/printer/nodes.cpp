@@ -1453,11 +1453,6 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
   return size;
 }
 
-// Whether x can be measured from its own printed text instead of by a
-// measuring printer: the main printer's text for it is the measuring
-// printer's when no comment can fall into it and no alignment is being
-// ended. Names and literals are measured directly anyway, and a size
-// known already is taken as it is.
 // Whether a general comment still to be printed lies inside x and holds
 // a line break.
 bool Printer::breakingCommentIn(const ast::Node* x) {
@@ -1482,6 +1477,11 @@ bool Printer::breakingCommentIn(const ast::Node* x) {
   return false;
 }
 
+// Whether x can be measured from its own printed text instead of by a
+// measuring printer: the main printer's text for it is the measuring
+// printer's when no comment can fall into it and no alignment is being
+// ended. Names and literals are measured directly anyway, and a size
+// known already is taken as it is.
 bool Printer::measurableInPlace(const ast::Expr* x) {
   if (raw_ || endAlignment_ || x->kind == ast::Kind::Ident || x->kind == ast::Kind::BasicLit) return false;
   SrcPos end = posFor(x->End());
