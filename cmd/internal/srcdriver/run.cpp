@@ -73,6 +73,11 @@ constexpr size_t maxHeld = size_t(64) << 20;
 // directory.
 constexpr size_t handOver = 32;
 
+// A thread that waits for the oldest pending file waits for one this many
+// further on instead, so as not to be woken for every file when they are
+// done in turn (with few workers they are, one by one).
+constexpr size_t waitAhead = 16;
+
 class runner {
  public:
   // With sameFiles unset no file can come twice (one walk names each file
@@ -172,10 +177,13 @@ class runner {
     if (!head->done.load(std::memory_order_acquire)) {
       if (!wait) return false;
       handOut();
-      std::unique_lock<std::mutex> l(mu_);
-      awaited_ = head;
-      done_.wait(l, [head] { return head->done.load(std::memory_order_relaxed); });
-      awaited_ = nullptr;
+      // Those before it are mostly done by then too; the results it lets
+      // pile up are kept to a share of the bound.
+      const job* ahead = pending_[std::min(pending_.size() - 1, waitAhead)].get();
+      if (held_.load(std::memory_order_relaxed) <= maxHeld / 2 && !ahead->done.load(std::memory_order_acquire)) {
+        await(ahead);
+      }
+      await(head);
     }
     std::unique_ptr<job> j = std::move(pending_.front());
     pending_.pop_front();
@@ -187,6 +195,14 @@ class runner {
       if (--k->second == 0) keys_.erase(k);
     }
     return true;
+  }
+
+  // await waits until j is done.
+  void await(const job* j) {
+    std::unique_lock<std::mutex> l(mu_);
+    awaited_ = j;
+    done_.wait(l, [j] { return j->done.load(std::memory_order_relaxed); });
+    awaited_ = nullptr;
   }
 
   // work takes a file at a time; marking one done and taking the next is
