@@ -286,7 +286,7 @@ void Printer::ws(WS w) {
 void Printer::tok(token::Token t) {
   trackOpen();
   std::string_view s = token::String(t);
-  if (mayCombine(lastTok_, s[0])) wsbuf_.assign(1, blank);
+  if (mayCombine(lastTok_, s[0])) wsbuf_.reset(blank);
   bool semi = false;
   switch (t) {
     case token::BREAK:
@@ -326,7 +326,11 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
   if (dead_) return;
   SrcPos next = pos_;
   bool wroteNewline = false, droppedFF = false;
-  flush(next, lastTok_, &wroteNewline, &droppedFF);
+  if (commentBefore(next)) {
+    intersperseComments(next, lastTok_, &wroteNewline, &droppedFF);
+  } else if (!wsbuf_.empty()) {
+    writeWhitespace(wsbuf_.size());
+  }
 
   // Keep the source's line breaks where they cannot add a semicolon.
   if (!impliedSemi_) {
@@ -340,7 +344,13 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
     *linePtr_ = out_.line;
     linePtr_ = nullptr;
   }
-  writeString(next, data, isLit);
+  if (dead_) {
+    // (a measuring printer that broke the line above)
+  } else if (isLit) {
+    writeLiteral(next, data);
+  } else {
+    writeToken(next, data);
+  }
   tokStart_ = next.offset;
   tokEnd_ = last_;
   tokOutLine_ = out_.line;
@@ -390,7 +400,11 @@ void Printer::writeString(SrcPos pos, std::string_view s, bool isLit) {
     writeLiteral(pos, s);
     return;
   }
-  // Names and tokens: no line breaks, nothing opaque.
+  writeToken(pos, s);
+}
+
+// Names and tokens: no line breaks, nothing opaque.
+inline void Printer::writeToken(SrcPos pos, std::string_view s) {
   if (out_.column == 1) writeIndent();
   if (pos.valid()) pos_ = pos;
   out.append(s);
@@ -418,13 +432,12 @@ void Printer::writeLiteral(SrcPos pos, std::string_view s) {
   // source lines end at newlines only.
   int nlines = 0;
   size_t li = 0;
-  for (size_t i = 0; i < s.size(); i++) {
-    if (s[i] == '\n') {
-      nlines++;
-      li = i;
-      endAlignment_ = true;
-    }
+  for (const void* q = std::memchr(s.data(), '\n', s.size()); q != nullptr;) {
+    li = static_cast<size_t>(static_cast<const char*>(q) - s.data());
+    nlines++;
+    q = std::memchr(s.data() + li + 1, '\n', s.size() - li - 1);
   }
+  if (nlines > 0) endAlignment_ = true;
   int len = static_cast<int>(s.size());
   pos_.offset += len;
   if (nlines > 0) {
@@ -492,7 +505,7 @@ void Printer::writeWhitespace(size_t n) {
       default: writeByte(static_cast<char>(ch), 1); break;
     }
   }
-  wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<std::ptrdiff_t>(n));
+  wsbuf_.dropFront(n);
 }
 
 void Printer::flush(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF) {
@@ -946,7 +959,15 @@ class Layout {
       switch (c) {
         case '\t':
           cells++;
-          if (content) aligned_ = true;
+          if (content) {
+            aligned_ = true;
+          } else {
+            // The rest of the line's indentation.
+            while (i < stop && src[i] == '\t') {
+              i++;
+              cells++;
+            }
+          }
           break;
         case '\v':
           cells++;

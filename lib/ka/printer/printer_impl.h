@@ -2,6 +2,7 @@
 // the node layer (nodes.cpp).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -112,10 +113,64 @@ class ScratchStack {
   size_t base_;
 };
 
+// The layout marks queued since the last token. A handful at most wait
+// between two tokens: they live in the object, and only an unusual run
+// spills to the heap.
+class PendingWS {
+ public:
+  PendingWS() = default;
+  PendingWS(const PendingWS&) = delete;
+  PendingWS& operator=(const PendingWS&) = delete;
+
+  bool empty() const { return n_ == 0; }
+  size_t size() const { return n_; }
+  WS& operator[](size_t i) { return data()[i]; }
+  WS operator[](size_t i) const { return data()[i]; }
+  WS* begin() { return data(); }
+  WS* end() { return data() + n_; }
+  const WS* begin() const { return data(); }
+  const WS* end() const { return data() + n_; }
+  void push_back(WS w) {
+    if (n_ == cap()) spill();
+    data()[n_++] = w;
+  }
+  void clear() { n_ = 0; }
+  // Leaves only w.
+  void reset(WS w) {
+    data()[0] = w;
+    n_ = 1;
+  }
+  // Removes the first k marks.
+  void dropFront(size_t k) {
+    if (k >= n_) {
+      n_ = 0;
+      return;
+    }
+    WS* d = data();
+    for (size_t i = k; i < n_; i++) d[i - k] = d[i];
+    n_ -= k;
+  }
+
+ private:
+  static constexpr size_t kInline = 16;
+  WS* data() { return heap_.empty() ? inline_ : heap_.data(); }
+  const WS* data() const { return heap_.empty() ? inline_ : heap_.data(); }
+  size_t cap() const { return heap_.empty() ? kInline : heap_.size(); }
+  void spill() {
+    std::vector<WS> bigger(cap() * 2, ignore);
+    std::copy(begin(), end(), bigger.begin());
+    heap_.swap(bigger);
+  }
+  WS inline_[kInline] = {};
+  std::vector<WS> heap_;
+  size_t n_ = 0;
+};
+
 class Printer {
  public:
   // raw: no column writer, used for measuring nodes on one line.
-  Printer(const token::File* tf, bool raw, Shared* sh) : tf_(tf), raw_(raw), sh_(sh) {}
+  Printer(const token::File* tf, bool raw, Shared* sh)
+      : tf_(tf), raw_(raw), sh_(sh), base_(tf != nullptr ? tf->Base() : 0), size_(tf != nullptr ? tf->Size() : -1) {}
   // Makes a measuring printer ready for another node; it gives up once its
   // output is longer than limit or holds a line break.
   void resetRaw(int limit);
@@ -140,7 +195,7 @@ class Printer {
   bool printedAny() const { return !out.empty() || drained_ > 0; }
   void drain();
   bool inFile(token::Pos p) const {
-    return p != token::NoPos && tf_ != nullptr && p >= tf_->Base() && p <= tf_->Base() + tf_->Size();
+    return p != token::NoPos && p >= base_ && p - base_ <= size_;
   }
   int lineOfOffset(int off) const {
     return off >= hintStart_ && off < hintEnd_ ? hintLine_ : seekLine(off);
@@ -171,6 +226,7 @@ class Printer {
   void writeIndent();
   void writeByte(char ch, int n);
   void writeString(SrcPos pos, std::string_view s, bool isLit);
+  void writeToken(SrcPos pos, std::string_view s);
   void writeLiteral(SrcPos pos, std::string_view s);
   void writeWhitespace(size_t n);
   void flush(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF);
@@ -259,6 +315,9 @@ class Printer {
   const token::File* tf_;
   bool raw_;
   Shared* sh_;
+  // The file's span of positions (size_ -1 without a file).
+  token::Pos base_;
+  int size_;
   // Measuring printers only: the output limit, and whether it was passed.
   size_t limit_ = SIZE_MAX;
   bool dead_ = false;
@@ -269,7 +328,7 @@ class Printer {
   bool impliedSemi_ = false;
   token::Token lastTok_ = token::ILLEGAL;
   token::Token prevOpen_ = token::ILLEGAL;
-  std::vector<WS> wsbuf_;
+  PendingWS wsbuf_;
   SrcPos pos_{0, 1, 1};  // where the printer believes it is in the source
   SrcPos out_{0, 1, 1};  // position in the output
   SrcPos last_{};        // end of the last token or comment written
