@@ -264,23 +264,10 @@ int Printer::lineFor(token::Pos p) {
   return cachedLine_;
 }
 
-// Every printed item first records the opening token it follows, if any;
-// white space in between keeps the record.
-void Printer::trackOpen() {
-  switch (lastTok_) {
-    case token::ILLEGAL: break;
-    case token::LPAREN:
-    case token::LBRACK: prevOpen_ = lastTok_; break;
-    default: prevOpen_ = token::ILLEGAL;
-  }
-}
-
-void Printer::ws(WS w) {
-  trackOpen();
-  if (w == ignore) return;
-  wsbuf_.push_back(w);
-  if (w == newline || w == formfeed) impliedSemi_ = false;
-  lastTok_ = token::ILLEGAL;
+void PendingWS::spill() {
+  std::vector<WS> bigger(cap() * 2, ignore);
+  std::copy(begin(), end(), bigger.begin());
+  heap_.swap(bigger);
 }
 
 void Printer::tok(token::Token t) {

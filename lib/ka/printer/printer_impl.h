@@ -156,11 +156,7 @@ class PendingWS {
   WS* data() { return heap_.empty() ? inline_ : heap_.data(); }
   const WS* data() const { return heap_.empty() ? inline_ : heap_.data(); }
   size_t cap() const { return heap_.empty() ? kInline : heap_.size(); }
-  void spill() {
-    std::vector<WS> bigger(cap() * 2, ignore);
-    std::copy(begin(), end(), bigger.begin());
-    heap_.swap(bigger);
-  }
+  void spill();
   WS inline_[kInline] = {};
   std::vector<WS> heap_;
   size_t n_ = 0;
@@ -211,8 +207,19 @@ class Printer {
     return r;
   }
   int lineFor(token::Pos p);
-  void trackOpen();
-  void ws(WS w);
+  // Every printed item first records the opening token it follows, if
+  // any; white space in between keeps the record.
+  void trackOpen() {
+    if (lastTok_ == token::ILLEGAL) return;
+    prevOpen_ = lastTok_ == token::LPAREN || lastTok_ == token::LBRACK ? lastTok_ : token::ILLEGAL;
+  }
+  void ws(WS w) {
+    trackOpen();
+    if (w == ignore) return;
+    wsbuf_.push_back(w);
+    if (w == newline || w == formfeed) impliedSemi_ = false;
+    lastTok_ = token::ILLEGAL;
+  }
   void setPos(token::Pos p) {
     if (p != token::NoPos) pos_ = posFor(p);
   }
