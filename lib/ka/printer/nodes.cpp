@@ -313,7 +313,7 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
       size = measurable ? nodeSize(x, infinity) : infinity + 1;
       // Measuring leaves comments out; one that breaks the line breaks
       // the item too, as it does once the output is parsed again.
-      if (size <= infinity && breakingCommentIn(x)) size = infinity + 1;
+      if (size <= infinity && (breakingCommentIn(x) || commentOpensBraces(x))) size = infinity + 1;
       if (size <= infinity) {
         if (pair != nullptr) size = nodeSize(pair->Key, infinity);
       } else {
@@ -1473,6 +1473,52 @@ bool Printer::breakingCommentIn(const ast::Node* x) {
     SrcPos p = posFor(g->List.front()->Pos());
     if (!p.valid() || p.offset >= end.offset) break;
     if (breaks(g)) return true;
+  }
+  return false;
+}
+
+// Whether a comment lies in a struct or interface type of x whose braces
+// are on one source line. Measured without comments, the type fits on one
+// line; printed with them it takes several, and once the output is parsed
+// again it measures so too.
+bool Printer::commentOpensBraces(const ast::Node* x) {
+  SrcPos start = posFor(x->Pos()), end = posFor(x->End());
+  if (!commentIn(start, end)) return false;
+  std::vector<const ast::Node*> todo{x};
+  while (!todo.empty()) {
+    const ast::Node* n = todo.back();
+    todo.pop_back();
+    const ast::FieldList* fields = nullptr;
+    if (const auto* s = as<ast::StructType>(n)) fields = s->Fields;
+    if (const auto* i = as<ast::InterfaceType>(n)) fields = i->Methods;
+    if (fields != nullptr && fields->Opening != token::NoPos && fields->Closing != token::NoPos &&
+        lineFor(fields->Opening) == lineFor(fields->Closing) &&
+        commentIn(posFor(n->Pos()), posFor(fields->Closing))) {
+      return true;
+    }
+    ast::ForEachChild(n, [&](const ast::Node* c) { todo.push_back(c); });
+  }
+  return false;
+}
+
+// Whether a comment not printed yet starts in [from, to).
+bool Printer::commentIn(SrcPos from, SrcPos to) {
+  if (!from.valid() || !to.valid() || commentOffset_ >= to.offset) return false;
+  auto starts = [&](const ast::CommentGroup* g) {
+    for (const ast::Comment* c : g->List) {
+      int off = posFor(c->Pos()).offset;
+      if (off >= to.offset) return false;
+      if (off >= from.offset) return true;
+    }
+    return false;
+  };
+  if (comment_ != nullptr && starts(comment_)) return true;
+  for (size_t i = cindex_; comments_ != nullptr && i < comments_->size(); i++) {
+    const ast::CommentGroup* g = (*comments_)[i];
+    if (g == nullptr || g->List.empty()) continue;
+    SrcPos p = posFor(g->List.front()->Pos());
+    if (!p.valid() || p.offset >= to.offset) break;
+    if (starts(g)) return true;
   }
   return false;
 }

@@ -266,6 +266,8 @@ class Printer {
   bool isOneLineFieldList(const ast::List<ast::Field*>& list);
   bool commentTrails(const ast::Field* f, token::Pos next);
   bool breakingCommentIn(const ast::Node* x);
+  bool commentOpensBraces(const ast::Node* x);
+  bool commentIn(SrcPos from, SrcPos to);
   void fieldList(const ast::FieldList* fields, bool isStruct);
   void binaryExpr(const ast::BinaryExpr* x, int prec1, int depth);
   void expr1(const ast::Expr* e, int prec1, int depth);
