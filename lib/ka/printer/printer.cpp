@@ -264,6 +264,14 @@ int Printer::lineFor(token::Pos p) {
   return cachedLine_;
 }
 
+void OutBuf::grow(size_t need) {
+  size_t cap = std::max({cap_ * 2, size_ + need, size_t{4096}});
+  std::unique_ptr<char[]> p(new char[cap]);
+  if (size_ > 0) std::memcpy(p.get(), p_.get(), size_);
+  p_ = std::move(p);
+  cap_ = cap;
+}
+
 void PendingWS::spill() {
   std::vector<WS> bigger(cap() * 2, ignore);
   std::copy(begin(), end(), bigger.begin());
@@ -858,7 +866,7 @@ class Layout {
   // Lays out the complete runs of src and removes them, with their opaque
   // ranges, from src; returns the number of bytes removed. With last, all
   // of src is laid out.
-  size_t take(std::string& src, std::vector<Printer::Range>& opaque, bool last) {
+  size_t take(OutBuf& src, std::vector<Printer::Range>& opaque, bool last) {
     src_ = &src;
     opaque_ = &opaque;
     scan();
@@ -871,7 +879,7 @@ class Layout {
     }
     size_t k = runStart_;
     if (k == 0) return 0;
-    src.erase(0, k);
+    src.erasePrefix(k);
     opaque.erase(opaque.begin(), opaque.begin() + static_cast<std::ptrdiff_t>(rangeAfter(k)));
     for (Printer::Range& o : opaque) {
       o.begin -= k;
@@ -921,7 +929,7 @@ class Layout {
 
   // Scans the complete lines from scanFrom_ on, ending the runs they end.
   void scan() {
-    const std::string& src = *src_;
+    const OutBuf& src = *src_;
     const std::vector<Printer::Range>& opaque = *opaque_;
     size_t n = src.size();
     size_t r = rangeAfter(scanFrom_);
@@ -977,7 +985,7 @@ class Layout {
   }
 
   void endRun(size_t end) {
-    const std::string& src = *src_;
+    const OutBuf& src = *src_;
     if (aligned_) {
       write(runStart_, end);
     } else {
@@ -985,10 +993,10 @@ class Layout {
       // can end in a form feed.
       size_t start = runStart_;
       for (const Trim& t : trims_) {
-        dst_.append(src, start, t.begin - start);
+        dst_.append(src.data() + start, t.begin - start);
         start = t.end;
       }
-      dst_.append(src, start, end - start);
+      dst_.append(src.data() + start, end - start);
       if (end > runStart_ && src[end - 1] == '\f') dst_.back() = '\n';
     }
     trims_.clear();
@@ -1013,7 +1021,7 @@ class Layout {
 
   std::string& dst_;
   tabwriter::Writer tw_;
-  std::string* src_ = nullptr;
+  OutBuf* src_ = nullptr;
   std::vector<Printer::Range>* opaque_ = nullptr;
   std::vector<Trim> trims_;  // in the complete lines of the current run
   size_t runStart_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -162,6 +163,62 @@ class PendingWS {
   size_t n_ = 0;
 };
 
+// The printer's text: a plain byte buffer that grows by doubling, so that
+// the many short writes of tokens and white space are a bounds check and a
+// copy each.
+class OutBuf {
+ public:
+  OutBuf() = default;
+  OutBuf(const OutBuf&) = delete;
+  OutBuf& operator=(const OutBuf&) = delete;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return p_.get(); }
+  char& operator[](size_t i) { return p_[i]; }
+  char operator[](size_t i) const { return p_[i]; }
+  char& back() { return p_[size_ - 1]; }
+  operator std::string_view() const { return {p_.get(), size_}; }
+
+  void clear() { size_ = 0; }
+  void push_back(char c) {
+    if (size_ == cap_) grow(1);
+    p_[size_++] = c;
+  }
+  void append(size_t n, char c) {
+    if (cap_ - size_ < n) grow(n);
+    char* d = p_.get() + size_;
+    for (size_t i = 0; i < n; i++) d[i] = c;
+    size_ += n;
+  }
+  void append(std::string_view s) {
+    size_t n = s.size();
+    if (cap_ - size_ < n) grow(n);
+    char* d = p_.get() + size_;
+    if (n <= 8) {
+      // Most writes are a name or an operator.
+      for (size_t i = 0; i < n; i++) d[i] = s[i];
+    } else {
+      std::memcpy(d, s.data(), n);
+    }
+    size_ += n;
+  }
+  // Removes the first n bytes.
+  void erasePrefix(size_t n) {
+    if (n >= size_) {
+      size_ = 0;
+      return;
+    }
+    std::memmove(p_.get(), p_.get() + n, size_ - n);
+    size_ -= n;
+  }
+
+ private:
+  void grow(size_t need);
+  std::unique_ptr<char[]> p_;
+  size_t size_ = 0, cap_ = 0;
+};
+
 class Printer {
  public:
   // raw: no column writer, used for measuring nodes on one line.
@@ -180,7 +237,7 @@ class Printer {
 
   // The printed text; in layout mode opaque ranges mark literal and comment
   // text that the column writer must not interpret.
-  std::string out;
+  OutBuf out;
   struct Range {
     size_t begin, end;
   };
