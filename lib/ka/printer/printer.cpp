@@ -256,13 +256,6 @@ int Printer::setHint(size_t i) const {
   return hintLine_;
 }
 
-int Printer::lineFor(token::Pos p) {
-  if (p != cachedPos_) {
-    cachedPos_ = p;
-    cachedLine_ = inFile(p) ? lineOfOffset(p - tf_->Base()) : 0;
-  }
-  return cachedLine_;
-}
 
 void OutBuf::grow(size_t need) {
   size_t cap = std::max({cap_ * 2, size_ + need, size_t{4096}});
@@ -276,6 +269,35 @@ void PendingWS::spill() {
   std::vector<WS> bigger(cap() * 2, ignore);
   std::copy(begin(), end(), bigger.begin());
   heap_.swap(bigger);
+}
+
+inline void Printer::writeByte(char ch, int n) {
+  if (dead_) return;
+  if (endAlignment_) {
+    if (ch == '\t' || ch == '\v') {
+      ch = ' ';
+    } else if (ch == '\n' || ch == '\f') {
+      ch = '\f';
+      endAlignment_ = false;
+    }
+  }
+  if (out_.column == 1) writeIndent();
+  if (n == 1) {
+    out.push_back(ch);
+  } else {
+    out.append(static_cast<size_t>(n), ch);
+  }
+  pos_.offset += n;
+  if (ch == '\n' || ch == '\f') {
+    if (raw_) dead_ = true;  // a measured node that breaks the line does not fit
+    pos_.line += n;
+    out_.line += n;
+    pos_.column = 1;
+    out_.column = 1;
+    return;
+  }
+  pos_.column += n;
+  out_.column += n;
 }
 
 void Printer::tok(token::Token t) {
@@ -360,34 +382,6 @@ void Printer::writeIndent() {
   out_.column += n;
 }
 
-void Printer::writeByte(char ch, int n) {
-  if (dead_) return;
-  if (endAlignment_) {
-    if (ch == '\t' || ch == '\v') {
-      ch = ' ';
-    } else if (ch == '\n' || ch == '\f') {
-      ch = '\f';
-      endAlignment_ = false;
-    }
-  }
-  if (out_.column == 1) writeIndent();
-  if (n == 1) {
-    out.push_back(ch);
-  } else {
-    out.append(static_cast<size_t>(n), ch);
-  }
-  pos_.offset += n;
-  if (ch == '\n' || ch == '\f') {
-    if (raw_) dead_ = true;  // a measured node that breaks the line does not fit
-    pos_.line += n;
-    out_.line += n;
-    pos_.column = 1;
-    out_.column = 1;
-    return;
-  }
-  pos_.column += n;
-  out_.column += n;
-}
 
 void Printer::writeString(SrcPos pos, std::string_view s, bool isLit) {
   if (dead_) return;

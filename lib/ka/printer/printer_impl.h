@@ -258,12 +258,18 @@ class Printer {
   SrcPos posFor(token::Pos p) const {
     if (!inFile(p)) return {};
     SrcPos r;
-    r.offset = p - tf_->Base();
+    r.offset = p - base_;
     r.line = lineOfOffset(r.offset);
     r.column = r.offset - hintStart_ + 1;
     return r;
   }
-  int lineFor(token::Pos p);
+  int lineFor(token::Pos p) {
+    if (p != cachedPos_) {
+      cachedPos_ = p;
+      cachedLine_ = inFile(p) ? lineOfOffset(p - base_) : 0;
+    }
+    return cachedLine_;
+  }
   // Every printed item first records the opening token it follows, if
   // any; white space in between keeps the record.
   void trackOpen() {
