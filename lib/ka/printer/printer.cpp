@@ -1,6 +1,7 @@
 #include "lib/ka/printer/printer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -266,9 +267,11 @@ void OutBuf::grow(size_t need) {
 }
 
 void PendingWS::spill() {
-  std::vector<WS> bigger(cap() * 2, ignore);
+  std::vector<WS> bigger(cap_ * 2, ignore);
   std::copy(begin(), end(), bigger.begin());
   heap_.swap(bigger);
+  d_ = heap_.data();
+  cap_ = heap_.size();
 }
 
 inline void Printer::writeByte(char ch, int n) {
@@ -300,9 +303,23 @@ inline void Printer::writeByte(char ch, int n) {
   out_.column += n;
 }
 
+namespace {
+
+// The text of every token, looked up once.
+std::string_view tokenText(token::Token t) {
+  static const std::array<std::string_view, token::NumTokens> texts = [] {
+    std::array<std::string_view, token::NumTokens> a;
+    for (size_t i = 0; i < a.size(); i++) a[i] = token::String(static_cast<token::Token>(i));
+    return a;
+  }();
+  return t < token::NumTokens ? texts[t] : token::String(t);
+}
+
+}  // namespace
+
 void Printer::tok(token::Token t) {
   trackOpen();
-  std::string_view s = token::String(t);
+  std::string_view s = tokenText(t);
   if (mayCombine(lastTok_, s[0])) wsbuf_.reset(blank);
   bool semi = false;
   switch (t) {
@@ -906,7 +923,13 @@ class Layout {
       for (; i + 8 <= stop; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        if (((w - ones * ' ') & ~w & highs) != 0) break;  // a byte below ' '
+        // The lowest flag marks the first byte below ' ' exactly (flags
+        // above it may be false); the targets are little-endian.
+        uint64_t low = (w - ones * ' ') & ~w & highs;
+        if (low != 0) {
+          i += static_cast<size_t>(__builtin_ctzll(low)) / 8;
+          break;
+        }
       }
       while (i < stop && static_cast<unsigned char>(p[i]) >= ' ') i++;
       if (i >= stop || isMark(p[i])) return i;

@@ -132,7 +132,7 @@ class PendingWS {
   const WS* begin() const { return data(); }
   const WS* end() const { return data() + n_; }
   void push_back(WS w) {
-    if (n_ == cap()) spill();
+    if (n_ == cap_) spill();
     data()[n_++] = w;
   }
   void clear() { n_ = 0; }
@@ -154,13 +154,13 @@ class PendingWS {
 
  private:
   static constexpr size_t kInline = 16;
-  WS* data() { return heap_.empty() ? inline_ : heap_.data(); }
-  const WS* data() const { return heap_.empty() ? inline_ : heap_.data(); }
-  size_t cap() const { return heap_.empty() ? kInline : heap_.size(); }
+  WS* data() { return d_; }
+  const WS* data() const { return d_; }
   void spill();
   WS inline_[kInline] = {};
   std::vector<WS> heap_;
-  size_t n_ = 0;
+  WS* d_ = inline_;  // inline_ or the heap's
+  size_t n_ = 0, cap_ = kInline;
 };
 
 // The printer's text: a plain byte buffer that grows by doubling, so that

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/ka/ast/ast.h"
+#include "lib/ka/printer/printer_impl.h"
 #include "lib/ka/token/position.h"
 
 namespace printer {
@@ -51,6 +52,46 @@ TEST_F(HandBuilt, CallWithoutPositionsStaysOnOneLine) {
   call->Fun = sel;
   call->Args = {id("a"), bin(id("b"), token::ADD, id("c")), ast::NewBasicLit(&file, token::STRING, "\"x\"")};
   EXPECT_EQ(print(call), "fmt.Println(a, b+c, \"x\")");
+}
+
+// The pending marks keep their order past the inline capacity, and
+// through removals from the front.
+TEST(PendingWS, KeepsOrderWhenItSpills) {
+  PendingWS q;
+  const WS cycle[] = {blank, newline, indent, vtab, unindent, formfeed};
+  std::vector<WS> want;
+  for (int i = 0; i < 100; i++) {
+    q.push_back(cycle[i % 6]);
+    want.push_back(cycle[i % 6]);
+    if (i == 50) {
+      q.dropFront(7);
+      want.erase(want.begin(), want.begin() + 7);
+    }
+  }
+  EXPECT_EQ(std::vector<WS>(q.begin(), q.end()), want);
+  q.reset(blank);
+  EXPECT_EQ(std::vector<WS>(q.begin(), q.end()), std::vector<WS>{blank});
+  q.dropFront(5);
+  EXPECT_TRUE(q.empty());
+}
+
+// The output buffer keeps every byte across growth, short and long
+// writes alike, and removing a prefix keeps the rest.
+TEST(OutBuf, KeepsTextAcrossGrowth) {
+  OutBuf b;
+  std::string want;
+  for (int i = 0; i < 3000; i++) {
+    std::string piece(static_cast<size_t>(i % 23), static_cast<char>('a' + i % 26));
+    b.append(piece);
+    b.push_back('\n');
+    b.append(static_cast<size_t>(i % 5), '\t');
+    want += piece + "\n" + std::string(static_cast<size_t>(i % 5), '\t');
+  }
+  EXPECT_EQ(std::string_view(b), want);
+  b.erasePrefix(1000);
+  EXPECT_EQ(std::string_view(b), std::string_view(want).substr(1000));
+  b.erasePrefix(b.size() + 1);
+  EXPECT_TRUE(b.empty());
 }
 
 }  // namespace
