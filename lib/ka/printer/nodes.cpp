@@ -1030,6 +1030,7 @@ void Printer::controlClause(bool isFor, const ast::Stmt* init, const ast::Expr* 
     }
   } else {
     if (init != nullptr) stmt(init, false);
+    SrcPos semi = pos_;
     tok(token::SEMICOLON);
     ws(blank);
     if (e != nullptr) {
@@ -1037,6 +1038,10 @@ void Printer::controlClause(bool isFor, const ast::Stmt* init, const ast::Expr* 
       needsBlank = true;
     }
     if (isFor) {
+      // Without a condition the second semicolon stands where the first
+      // does: a comment after them goes after both, as it does when the
+      // output is printed again.
+      if (e == nullptr) pos_ = semi;
       tok(token::SEMICOLON);
       ws(blank);
       needsBlank = false;
