@@ -196,14 +196,37 @@ char32_t Scanner::peek() const {
   return 0;
 }
 
-void Scanner::skipWhitespace() {
-  for (;;) {
-    if (ch_ == ' ' || ch_ == '\t' || ch_ == '\r' || (ch_ == '\n' && !insertSemi_)) {
-      next();
-    } else {
-      return;
-    }
+// lineStart records a line that starts at offset. Out of line: most
+// newlines end a statement and are passed by nextSlow.
+void Scanner::lineStart(int offset) {
+  lineOffset_ = offset;
+  file_->AddLine(offset);
+}
+
+// skipWhitespace passes over blanks, and newlines when no semicolon is
+// pending. A run of them is walked over the raw bytes, with the line starts
+// recorded on the way; the byte after the run is read as next() would.
+inline void Scanner::skipWhitespace() {
+  if (ch_ != ' ' && ch_ != '\t' && ch_ != '\r' && (ch_ != '\n' || insertSemi_)) return;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(src_.data());
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(offset_);
+  for (; i < n; i++) {
+    unsigned char b = p[i];
+    if (b == ' ' || b == '\t' || b == '\r') continue;
+    if (b != '\n' || insertSemi_) break;
+    lineStart(static_cast<int>(i) + 1);
   }
+  if (i < n && p[i] != 0 && p[i] < utf8::RuneSelf) {
+    offset_ = static_cast<int>(i);
+    rdOffset_ = static_cast<int>(i) + 1;
+    ch_ = p[i];
+    return;
+  }
+  // The end of input, or a byte that needs decoding or reporting.
+  rdOffset_ = static_cast<int>(i);
+  ch_ = ' ';  // the line start, if any, is recorded already
+  nextSlow();
 }
 
 // scanComment scans a comment whose '/' has been consumed (ch_ is '/' or
@@ -376,15 +399,15 @@ bool Scanner::findLineEnd() {
   }
 }
 
-std::string_view Scanner::scanIdentifier() {
+// scanIdentifier scans an identifier; the ASCII case is walked over the
+// raw bytes in place, the rest is left to scanIdentifierSlow.
+inline std::string_view Scanner::scanIdentifier() {
   int offs = offset_;
-  // Fast path over ASCII letters and digits.
   const unsigned char* p = reinterpret_cast<const unsigned char*>(src_.data());
-  size_t start = static_cast<size_t>(rdOffset_);
-  size_t i = start;
+  size_t i = static_cast<size_t>(rdOffset_);
   size_t n = src_.size();
   while (i < n && (byteClass.of[p[i]] & kIdentByte) != 0) i++;
-  if (i < n && p[i] != 0 && p[i] < utf8::RuneSelf) {
+  if (i < n && p[i] != 0 && p[i] < utf8::RuneSelf) [[likely]] {
     // Ends at a plain ASCII character, which becomes the current one (the
     // one before it ends no line, so next() would do just this).
     offset_ = static_cast<int>(i);
@@ -392,11 +415,17 @@ std::string_view Scanner::scanIdentifier() {
     ch_ = p[i];
     return src_.substr(offs, i - offs);
   }
-  if (i > start) {
+  return scanIdentifierSlow(offs, i);
+}
+
+// scanIdentifierSlow goes on from byte i of an identifier that starts at
+// offs, at the end of input or at a byte that needs decoding.
+std::string_view Scanner::scanIdentifierSlow(int offs, size_t i) {
+  if (i > static_cast<size_t>(rdOffset_)) {
     // Jump to the last ASCII character so that next() reads the one after it.
     offset_ = static_cast<int>(i) - 1;
     rdOffset_ = static_cast<int>(i);
-    ch_ = p[i - 1];
+    ch_ = static_cast<unsigned char>(src_[i - 1]);
   }
   next();
   while (isLetter(ch_) || isDigit(ch_)) next();

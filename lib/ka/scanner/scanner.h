@@ -52,9 +52,11 @@ class Scanner {
   void error(int offset, const std::string& msg);
   void errorf(int offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void skipWhitespace();
+  [[gnu::noinline]] void lineStart(int offset);
   std::string_view scanComment(bool* hadCR);
   bool findLineEnd();
   std::string_view scanIdentifier();
+  [[gnu::noinline]] std::string_view scanIdentifierSlow(int offs, size_t i);
   token::Token scanNumber(bool seenPoint);
   void scanDigits(int base, int* invalid, int* sepFlags);
   bool scanEscape(char32_t quote);
