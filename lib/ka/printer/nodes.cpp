@@ -1483,12 +1483,13 @@ bool Printer::breakingCommentIn(const ast::Node* x) {
 }
 
 // Whether a comment lies in a struct or interface type of x whose braces
-// are on one source line. Measured without comments, the type fits on one
-// line; printed with them it takes several, and once the output is parsed
-// again it measures so too.
+// are on one source line, or a line-breaking one in the signature of a
+// function literal whose body braces are. Measured without comments, the
+// type or body fits on one line; printed with them it takes several, and
+// once the output is parsed again it measures so too.
 bool Printer::commentOpensBraces(const ast::Node* x) {
   SrcPos start = posFor(x->Pos()), end = posFor(x->End());
-  if (!commentIn(start, end)) return false;
+  if (!commentIn(start, end, false)) return false;
   std::vector<const ast::Node*> todo{x};
   while (!todo.empty()) {
     const ast::Node* n = todo.back();
@@ -1498,7 +1499,12 @@ bool Printer::commentOpensBraces(const ast::Node* x) {
     if (const auto* i = as<ast::InterfaceType>(n)) fields = i->Methods;
     if (fields != nullptr && fields->Opening != token::NoPos && fields->Closing != token::NoPos &&
         lineFor(fields->Opening) == lineFor(fields->Closing) &&
-        commentIn(posFor(n->Pos()), posFor(fields->Closing))) {
+        commentIn(posFor(n->Pos()), posFor(fields->Closing), false)) {
+      return true;
+    }
+    if (const auto* f = as<ast::FuncLit>(n); f != nullptr && f->Body != nullptr && f->Body->Lbrace != token::NoPos &&
+        f->Body->Rbrace != token::NoPos && lineFor(f->Body->Lbrace) == lineFor(f->Body->Rbrace) &&
+        commentIn(posFor(n->Pos()), posFor(f->Body->Lbrace), true)) {
       return true;
     }
     ast::ForEachChild(n, [&](const ast::Node* c) { todo.push_back(c); });
@@ -1506,14 +1512,17 @@ bool Printer::commentOpensBraces(const ast::Node* x) {
   return false;
 }
 
-// Whether a comment not printed yet starts in [from, to).
-bool Printer::commentIn(SrcPos from, SrcPos to) {
+// Whether a comment not printed yet starts in [from, to); with breaking,
+// only one that ends its line (a line comment, or a general one holding a
+// newline).
+bool Printer::commentIn(SrcPos from, SrcPos to, bool breaking) {
   if (!from.valid() || !to.valid() || commentOffset_ >= to.offset) return false;
   auto starts = [&](const ast::CommentGroup* g) {
     for (const ast::Comment* c : g->List) {
       int off = posFor(c->Pos()).offset;
       if (off >= to.offset) return false;
-      if (off >= from.offset) return true;
+      bool breaks = c->Text.size() >= 2 && (c->Text[1] == '/' || c->Text.find('\n') != std::string::npos);
+      if (off >= from.offset && (!breaking || breaks)) return true;
     }
     return false;
   };

@@ -330,7 +330,7 @@ class Printer {
   bool commentTrails(const ast::Field* f, token::Pos next);
   bool breakingCommentIn(const ast::Node* x);
   bool commentOpensBraces(const ast::Node* x);
-  bool commentIn(SrcPos from, SrcPos to);
+  bool commentIn(SrcPos from, SrcPos to, bool breaking);
   void fieldList(const ast::FieldList* fields, bool isStruct);
   void binaryExpr(const ast::BinaryExpr* x, int prec1, int depth);
   void expr1(const ast::Expr* e, int prec1, int depth);
