@@ -219,6 +219,8 @@ int Printer::seekLine(int off) const {
   size_t lo, hi;  // lines[lo] <= off < lines[hi] (hi == n: no such line)
   if (lines[i] <= off) {
     if (i + 1 == n || off < lines[i + 1]) return setHint(i);
+    // Most often the position is on the next line.
+    if (i + 2 == n || off < lines[i + 2]) return setHint(i + 1);
     lo = i + 1;
     size_t step = 1;
     for (;;) {
