@@ -195,11 +195,19 @@ class OutBuf {
     size_t n = s.size();
     if (cap_ - size_ < n) grow(n);
     char* d = p_.get() + size_;
-    if (n <= 8) {
-      // Most writes are a name or an operator.
-      for (size_t i = 0; i < n; i++) d[i] = s[i];
-    } else {
-      std::memcpy(d, s.data(), n);
+    const char* q = s.data();
+    // Most writes are a name or an operator: up to 16 bytes are copied
+    // as two overlapping words.
+    if (n >= 8 && n <= 16) {
+      copyPair<8>(d, q, n);
+    } else if (n >= 4 && n < 8) {
+      copyPair<4>(d, q, n);
+    } else if (n >= 2 && n < 4) {
+      copyPair<2>(d, q, n);
+    } else if (n == 1) {
+      d[0] = q[0];
+    } else if (n > 16) {
+      std::memcpy(d, q, n);
     }
     size_ += n;
   }
@@ -214,6 +222,15 @@ class OutBuf {
   }
 
  private:
+  // Copies n bytes, W <= n <= 2W, as the first and the last W.
+  template <size_t W>
+  static void copyPair(char* d, const char* q, size_t n) {
+    char a[W], b[W];
+    std::memcpy(a, q, W);
+    std::memcpy(b, q + n - W, W);
+    std::memcpy(d, a, W);
+    std::memcpy(d + n - W, b, W);
+  }
   void grow(size_t need);
   std::unique_ptr<char[]> p_;
   size_t size_ = 0, cap_ = 0;
