@@ -952,19 +952,29 @@ class Layout {
     const std::vector<Printer::Range>& opaque = *opaque_;
     size_t n = src.size();
     size_t r = rangeAfter(scanFrom_);
+    // The next opaque range, or none (both SIZE_MAX).
+    size_t ob = SIZE_MAX, oe = SIZE_MAX;
+    auto load = [&] {
+      ob = r < opaque.size() ? opaque[r].begin : SIZE_MAX;
+      oe = r < opaque.size() ? opaque[r].end : SIZE_MAX;
+    };
+    load();
     size_t lineStart = scanFrom_, keepFrom = scanFrom_;  // trailing blanks before keepFrom stay
     int cells = 0;
     bool content = false;
     for (size_t i = scanFrom_; i < n;) {
-      while (r < opaque.size() && opaque[r].end <= i) r++;
-      if (r < opaque.size() && opaque[r].begin <= i) {
-        i = opaque[r].end;
+      while (oe <= i) {
+        r++;
+        load();
+      }
+      if (ob <= i) {
+        i = oe;
         keepFrom = i;
         content = true;
         continue;
       }
       // Plain text up to the next mark or opaque range.
-      size_t stop = r < opaque.size() ? opaque[r].begin : n;
+      size_t stop = std::min(ob, n);
       size_t j = skipText(src.data(), i, stop);
       if (j > i) content = true;
       i = j;
