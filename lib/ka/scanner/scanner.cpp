@@ -207,6 +207,7 @@ void Scanner::lineStart(int offset) {
 // pending. A run of them is walked over the raw bytes, with the line starts
 // recorded on the way; the byte after the run is read as next() would.
 inline void Scanner::skipWhitespace() {
+  if (ch_ > ' ') return;  // most tokens follow no blank; kEOF is above too
   if (ch_ != ' ' && ch_ != '\t' && ch_ != '\r' && (ch_ != '\n' || insertSemi_)) return;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(src_.data());
   size_t n = src_.size();
@@ -277,7 +278,7 @@ std::string_view Scanner::scanComment(bool* stripped) {
     if (!terminated) error(offs, "comment not terminated");
   }
 
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = text(offs, offset_);
   // A line comment may end in "\r\n"; its final carriage return goes
   // before the text is looked at for line directives.
   if (numCR > 0 && lit.size() >= 2 && lit[1] == '/' && lit.back() == '\r') {
@@ -413,7 +414,7 @@ inline std::string_view Scanner::scanIdentifier() {
     offset_ = static_cast<int>(i);
     rdOffset_ = static_cast<int>(i) + 1;
     ch_ = p[i];
-    return src_.substr(offs, i - offs);
+    return text(offs, static_cast<int>(i));
   }
   return scanIdentifierSlow(offs, i);
 }
@@ -429,7 +430,7 @@ std::string_view Scanner::scanIdentifierSlow(int offs, size_t i) {
   }
   next();
   while (isLetter(ch_) || isDigit(ch_)) next();
-  return src_.substr(offs, offset_ - offs);
+  return text(offs, offset_);
 }
 
 void Scanner::scanDigits(int base, int* invalid, int* digsep) {
@@ -524,7 +525,7 @@ token::Token Scanner::scanNumber(bool) {
     next();
   }
 
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = text(offs, offset_);
   if (tok == token::INT && invalid >= 0) {
     errorf(invalid, "invalid digit '%c' in %s", lit[invalid - offs], litname(prefix));
   }
@@ -664,6 +665,13 @@ bool Scanner::scanRawString() {
   return hasCR;
 }
 
+// illegalChar reports the character ch at offset as out of place; out of
+// line, so that the message is not built in Scan's frame.
+void Scanner::illegalChar(int offset, char32_t ch) {
+  // A misplaced byte order mark has been reported by next().
+  if (ch != kBOM) error(offset, "illegal character " + describeRune(ch));
+}
+
 Scanner::Tok Scanner::Scan() {
   // One result object for all of the loop, so that it is built in place
   // in the caller's.
@@ -700,7 +708,7 @@ Scanner::Tok Scanner::Scan() {
     } else if (isDecimal(ch) || (ch == '.' && isDecimal(peek()))) {
       insertSemi = true;
       t.tok = scanNumber(false);
-      t.lit = src_.substr(start, offset_ - start);
+      t.lit = text(start, offset_);
     } else {
       next();  // always make progress
       switch (ch) {
@@ -723,19 +731,19 @@ Scanner::Tok Scanner::Scan() {
           insertSemi = true;
           t.tok = token::STRING;
           scanString();
-          t.lit = src_.substr(start, offset_ - start);
+          t.lit = text(start, offset_);
           break;
         case '\'':
           insertSemi = true;
           t.tok = token::CHAR;
           scanRune();
-          t.lit = src_.substr(start, offset_ - start);
+          t.lit = text(start, offset_);
           break;
         case '`': {
           insertSemi = true;
           t.tok = token::STRING;
           bool hasCR = scanRawString();
-          t.lit = src_.substr(start, offset_ - start);
+          t.lit = text(start, offset_);
           if (hasCR) {
             stripCR(t.lit, false, buf_);
             t.lit = buf_;
@@ -902,11 +910,10 @@ Scanner::Tok Scanner::Scan() {
           }
           break;
         default:
-          // A misplaced byte order mark has been reported by next().
-          if (ch != kBOM) error(start, "illegal character " + describeRune(ch));
+          illegalChar(start, ch);
           insertSemi = insertSemi_;  // an illegal token keeps the pending semicolon
           t.tok = token::ILLEGAL;
-          t.lit = src_.substr(start, offset_ - start);
+          t.lit = text(start, offset_);
           break;
       }
     }

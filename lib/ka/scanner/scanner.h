@@ -46,12 +46,17 @@ class Scanner {
   int ErrorCount() const { return errorCount_; }
 
  private:
+  // text returns the source from offset start to end, both within it.
+  std::string_view text(int start, int end) const {
+    return std::string_view(src_.data() + start, static_cast<size_t>(end - start));
+  }
   void next();
   void nextSlow();
   char32_t peek() const;
   void error(int offset, const std::string& msg);
   void errorf(int offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void skipWhitespace();
+  [[gnu::noinline]] void illegalChar(int offset, char32_t ch);
   [[gnu::noinline]] void lineStart(int offset);
   std::string_view scanComment(bool* hadCR);
   bool findLineEnd();
