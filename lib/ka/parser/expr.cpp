@@ -53,7 +53,7 @@ ast::Expr* Parser::badExpr(token::Pos from, token::Pos to) {
 
 void Parser::parseExprListOnStack(bool lhs) {
   keep(checkExpr(parseExpr(lhs)));
-  while (tok_ == token::COMMA) {
+  while (cur_.tok == token::COMMA) {
     next();
     keep(checkExpr(parseExpr(lhs)));
   }
@@ -74,7 +74,7 @@ ast::List<ast::Expr*> Parser::parseLhsList() {
 void Parser::parseLhsListOnStack() {
   size_t m = mark();
   parseExprListOnStack(true);
-  switch (tok_) {
+  switch (cur_.tok) {
     case token::DEFINE:
       // A short variable declaration: the caller declares the names once
       // the right side is parsed.
@@ -108,7 +108,7 @@ ast::BlockStmt* Parser::parseBody(LocalScope* scope) {
 ast::Expr* Parser::parseFuncTypeOrLit() {
   LocalScope* scope;
   ast::FuncType* t = parseFuncType(&scope);
-  if (tok_ != token::LBRACE) {
+  if (cur_.tok != token::LBRACE) {
     releaseScope(scope);
     return t;  // a function type only
   }
@@ -123,7 +123,7 @@ ast::Expr* Parser::parseFuncTypeOrLit() {
 // parseOperand returns an expression or a type (also [...]T); callers
 // check which they accept.
 ast::Expr* Parser::parseOperand(bool lhs) {
-  switch (tok_) {
+  switch (cur_.tok) {
     case token::IDENT: {
       ast::Ident* x = parseIdent();
       if (!lhs) resolve(x);
@@ -135,15 +135,15 @@ ast::Expr* Parser::parseOperand(bool lhs) {
     case token::CHAR:
     case token::STRING: {
       ast::BasicLit* x = make<ast::BasicLit>();
-      x->ValuePos = pos_;
-      x->Kind = tok_;
+      x->ValuePos = cur_.pos;
+      x->Kind = cur_.tok;
       x->Value = text();
       next();
       return x;
     }
     case token::LPAREN: {
       ast::ParenExpr* p = make<ast::ParenExpr>();
-      p->Lparen = pos_;
+      p->Lparen = cur_.pos;
       next();
       exprLev_++;
       p->X = parseRhsOrType();  // types may be parenthesised too
@@ -158,10 +158,10 @@ ast::Expr* Parser::parseOperand(bool lhs) {
   }
   if (ast::Expr* typ = tryIdentOrType()) return typ;  // a literal's type or a conversion
 
-  token::Pos pos = pos_;
+  token::Pos pos = cur_.pos;
   errorExpected(pos, "operand");
   advance(stmtStart);
-  return badExpr(pos, pos_);
+  return badExpr(pos, cur_.pos);
 }
 
 ast::Expr* Parser::parseSelector(ast::Expr* x) {
@@ -175,7 +175,7 @@ ast::Expr* Parser::parseTypeAssertion(ast::Expr* x) {
   ast::TypeAssertExpr* t = make<ast::TypeAssertExpr>();
   t->X = x;
   t->Lparen = expect(token::LPAREN);
-  if (tok_ == token::TYPE) {
+  if (cur_.tok == token::TYPE) {
     next();  // x.(type): Type stays null
   } else {
     t->Type = parseType();
@@ -189,12 +189,12 @@ ast::Expr* Parser::parseIndexOrSlice(ast::Expr* x) {
   exprLev_++;
   ast::Expr* index[3] = {nullptr, nullptr, nullptr};
   token::Pos colons[2] = {token::NoPos, token::NoPos};
-  if (tok_ != token::COLON) index[0] = parseRhs();
+  if (cur_.tok != token::COLON) index[0] = parseRhs();
   int ncolons = 0;
-  while (tok_ == token::COLON && ncolons < 2) {
-    colons[ncolons++] = pos_;
+  while (cur_.tok == token::COLON && ncolons < 2) {
+    colons[ncolons++] = cur_.pos;
     next();
-    if (tok_ != token::COLON && tok_ != token::RBRACK && tok_ != token::EOF_) index[ncolons] = parseRhs();
+    if (cur_.tok != token::COLON && cur_.tok != token::RBRACK && cur_.tok != token::EOF_) index[ncolons] = parseRhs();
   }
   exprLev_--;
   token::Pos rbrack = expect(token::RBRACK);
@@ -234,10 +234,10 @@ ast::CallExpr* Parser::parseCallOrConversion(ast::Expr* fun) {
   call->Lparen = expect(token::LPAREN);
   exprLev_++;
   size_t m = mark();
-  while (tok_ != token::RPAREN && tok_ != token::EOF_ && call->Ellipsis == token::NoPos) {
+  while (cur_.tok != token::RPAREN && cur_.tok != token::EOF_ && call->Ellipsis == token::NoPos) {
     keep(parseRhsOrType());  // a type for calls like make(T, n)
-    if (tok_ == token::ELLIPSIS) {
-      call->Ellipsis = pos_;
+    if (cur_.tok == token::ELLIPSIS) {
+      call->Ellipsis = cur_.pos;
       next();
     }
     if (!atComma("argument list", token::RPAREN)) break;
@@ -250,14 +250,14 @@ ast::CallExpr* Parser::parseCallOrConversion(ast::Expr* fun) {
 }
 
 ast::Expr* Parser::parseValue(bool keyOk) {
-  if (tok_ == token::LBRACE) return parseLiteralValue(nullptr);
+  if (cur_.tok == token::LBRACE) return parseLiteralValue(nullptr);
 
   // A bare name as key may be a field name of the literal's type, which
   // the parser cannot know: it is resolved only if something of that name
   // is in scope here, and is never left for the end-of-file pass.
   ast::Expr* x = checkExpr(parseExpr(keyOk));
   if (keyOk) {
-    if (tok_ == token::COLON) {
+    if (cur_.tok == token::COLON) {
       tryResolve(x, false);
     } else {
       resolve(x);  // not a key after all
@@ -268,10 +268,10 @@ ast::Expr* Parser::parseValue(bool keyOk) {
 
 ast::Expr* Parser::parseElement() {
   ast::Expr* x = parseValue(true);
-  if (tok_ == token::COLON) {
+  if (cur_.tok == token::COLON) {
     ast::KeyValueExpr* kv = make<ast::KeyValueExpr>();
     kv->Key = x;
-    kv->Colon = pos_;
+    kv->Colon = cur_.pos;
     next();
     kv->Value = parseValue(false);
     return kv;
@@ -281,7 +281,7 @@ ast::Expr* Parser::parseElement() {
 
 ast::List<ast::Expr*> Parser::parseElementList() {
   size_t m = mark();
-  while (tok_ != token::RBRACE && tok_ != token::EOF_) {
+  while (cur_.tok != token::RBRACE && cur_.tok != token::EOF_) {
     keep(parseElement());
     if (!atComma("composite literal", token::RBRACE)) break;
     next();
@@ -295,7 +295,7 @@ ast::Expr* Parser::parseLiteralValue(ast::Expr* type) {
   lit->Type = type;
   lit->Lbrace = expect(token::LBRACE);
   exprLev_++;
-  if (tok_ != token::RBRACE) lit->Elts = parseElementList();
+  if (cur_.tok != token::RBRACE) lit->Elts = parseElementList();
   exprLev_--;
   lit->Rbrace = expectClosing(token::RBRACE, "composite literal");
   return lit;
@@ -342,16 +342,16 @@ ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
   // counts only while it is parsed (its arguments are nested in it).
   for (;; lhs = false) {  // after one suffix the operand has been resolved
     NestGuard guard(this);
-    switch (tok_) {
+    switch (cur_.tok) {
       case token::PERIOD:
         next();
         if (lhs) resolve(x);
-        if (tok_ == token::IDENT) {
+        if (cur_.tok == token::IDENT) {
           x = parseSelector(checkExprOrType(x));
-        } else if (tok_ == token::LPAREN) {
+        } else if (cur_.tok == token::LPAREN) {
           x = parseTypeAssertion(checkExpr(x));
         } else {
-          token::Pos pos = pos_;
+          token::Pos pos = cur_.pos;
           errorExpected(pos, "selector or type assertion");
           next();  // make progress
           ast::SelectorExpr* s = make<ast::SelectorExpr>();
@@ -389,15 +389,15 @@ ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
 
 ast::Expr* Parser::parseUnaryExpr(bool lhs) {
   NestGuard guard(this);
-  switch (tok_) {
+  switch (cur_.tok) {
     case token::ADD:
     case token::SUB:
     case token::NOT:
     case token::XOR:
     case token::AND: {
       ast::UnaryExpr* u = make<ast::UnaryExpr>();
-      u->OpPos = pos_;
-      u->Op = tok_;
+      u->OpPos = cur_.pos;
+      u->Op = cur_.tok;
       next();
       u->X = checkExpr(parseUnaryExpr(false));
       return u;
@@ -407,7 +407,7 @@ ast::Expr* Parser::parseUnaryExpr(bool lhs) {
       // operand. In "<-chan T" the arrow belongs to the channel type:
       //   <- (chan T)    => (<-chan T)
       //   <- (chan<- T)  => (<-chan (<-T))
-      token::Pos arrow = pos_;
+      token::Pos arrow = cur_.pos;
       next();
       ast::Expr* x = parseUnaryExpr(false);
       if (ast::ChanType* typ = ast::As<ast::ChanType>(x)) {
@@ -437,7 +437,7 @@ ast::Expr* Parser::parseUnaryExpr(bool lhs) {
     case token::MUL: {
       // a pointer type or an indirection
       ast::StarExpr* s = make<ast::StarExpr>();
-      s->Star = pos_;
+      s->Star = cur_.pos;
       next();
       s->X = checkExprOrType(parseUnaryExpr(false));
       return s;
@@ -453,7 +453,7 @@ ast::Expr* Parser::parseUnaryExpr(bool lhs) {
 ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
   ast::Expr* x = parseUnaryExpr(lhs);
   for (;;) {
-    token::Token op = tok_;
+    token::Token op = cur_.tok;
     int oprec = token::Precedence(op);
     if (oprec < prec1) break;
     token::Pos pos = expect(op);

@@ -49,14 +49,14 @@ int Parser::lineOf(token::Pos p) const {
 
 ast::Comment* Parser::consumeComment(int* endline) {
   // A general comment may end on a later line than it starts.
-  *endline = lineOf(pos_);
-  if (lit_.size() > 1 && lit_[1] == '*') {
-    for (char c : lit_) {
+  *endline = lineOf(cur_.pos);
+  if (cur_.lit.size() > 1 && cur_.lit[1] == '*') {
+    for (char c : cur_.lit) {
       if (c == '\n') (*endline)++;
     }
   }
   ast::Comment* c = make<ast::Comment>();
-  c->Slash = pos_;
+  c->Slash = cur_.pos;
   c->Text = text();
   next0();
   return c;
@@ -66,9 +66,9 @@ ast::Comment* Parser::consumeComment(int* endline) {
 // most n line breaks between them into a group, and records the group.
 ast::CommentGroup* Parser::consumeCommentGroup(int n, int* endline) {
   ast::CommentGroup* g = make<ast::CommentGroup>();
-  *endline = lineOf(pos_);
+  *endline = lineOf(cur_.pos);
   groupScratch_.clear();
-  while (tok_ == token::COMMENT && lineOf(pos_) <= *endline + n) {
+  while (cur_.tok == token::COMMENT && lineOf(cur_.pos) <= *endline + n) {
     groupScratch_.push_back(consumeComment(endline));
   }
   g->List.assign(groupScratch_.begin(), groupScratch_.end());
@@ -83,13 +83,13 @@ ast::CommentGroup* Parser::consumeCommentGroup(int n, int* endline) {
 void Parser::nextComments(token::Pos prev) {
   ast::CommentGroup* comment = nullptr;
   int endline = -1;
-  if (lineOf(pos_) == lineOf(prev)) {
+  if (lineOf(cur_.pos) == lineOf(prev)) {
     comment = consumeCommentGroup(0, &endline);
-    if (lineOf(pos_) != endline || tok_ == token::EOF_) lineComment_ = comment;
+    if (lineOf(cur_.pos) != endline || cur_.tok == token::EOF_) lineComment_ = comment;
   }
   endline = -1;
-  while (tok_ == token::COMMENT) comment = consumeCommentGroup(1, &endline);
-  if (endline + 1 == lineOf(pos_)) leadComment_ = comment;
+  while (cur_.tok == token::COMMENT) comment = consumeCommentGroup(1, &endline);
+  if (endline + 1 == lineOf(cur_.pos)) leadComment_ = comment;
 }
 
 // ---------------------------------------------------------------------------
@@ -109,16 +109,16 @@ void Parser::error(token::Pos pos, const std::string& msg) {
 
 void Parser::errorExpected(token::Pos pos, const std::string& what) {
   std::string msg = "expected " + what;
-  if (pos == pos_) {
+  if (pos == cur_.pos) {
     // The error is about the token in hand: say what it is.
-    if (tok_ == token::SEMICOLON && lit_ == "\n") {
+    if (cur_.tok == token::SEMICOLON && cur_.lit == "\n") {
       msg += ", found newline";
-    } else if (token::IsLiteral(tok_)) {
+    } else if (token::IsLiteral(cur_.tok)) {
       msg += ", found ";
-      msg += lit_;
+      msg += cur_.lit;
     } else {
       msg += ", found '";
-      msg += token::String(tok_);
+      msg += token::String(cur_.tok);
       msg += "'";
     }
   }
@@ -126,8 +126,8 @@ void Parser::errorExpected(token::Pos pos, const std::string& what) {
 }
 
 token::Pos Parser::expect(token::Token tok) {
-  token::Pos pos = pos_;
-  if (tok_ != tok) errorExpected(pos, "'" + std::string(token::String(tok)) + "'");
+  token::Pos pos = cur_.pos;
+  if (cur_.tok != tok) errorExpected(pos, "'" + std::string(token::String(tok)) + "'");
   next();  // make progress
   return pos;
 }
@@ -135,10 +135,10 @@ token::Pos Parser::expect(token::Token tok) {
 // expect2 is expect, but gives no position when the token is missing.
 token::Pos Parser::expect2(token::Token tok) {
   token::Pos pos = token::NoPos;
-  if (tok_ == tok) {
-    pos = pos_;
+  if (cur_.tok == tok) {
+    pos = cur_.pos;
   } else {
-    errorExpected(pos_, "'" + std::string(token::String(tok)) + "'");
+    errorExpected(cur_.pos, "'" + std::string(token::String(tok)) + "'");
   }
   next();
   return pos;
@@ -147,8 +147,8 @@ token::Pos Parser::expect2(token::Token tok) {
 // expectClosing is expect with a clearer message for the usual mistake of
 // a missing comma before a newline.
 token::Pos Parser::expectClosing(token::Token tok, const char* context) {
-  if (tok_ != tok && tok_ == token::SEMICOLON && lit_ == "\n") {
-    error(pos_, std::string("missing ',' before newline in ") + context);
+  if (cur_.tok != tok && cur_.tok == token::SEMICOLON && cur_.lit == "\n") {
+    error(cur_.pos, std::string("missing ',' before newline in ") + context);
     next();
   }
   return expect(tok);
@@ -156,28 +156,28 @@ token::Pos Parser::expectClosing(token::Token tok, const char* context) {
 
 void Parser::expectSemi() {
   // A semicolon may be left out before a closing ")" or "}".
-  if (tok_ == token::RPAREN || tok_ == token::RBRACE) return;
-  switch (tok_) {
+  if (cur_.tok == token::RPAREN || cur_.tok == token::RBRACE) return;
+  switch (cur_.tok) {
     case token::COMMA:
       // A "," for a ";": complain, but go on as if it were one.
-      errorExpected(pos_, "';'");
+      errorExpected(cur_.pos, "';'");
       next();
       break;
     case token::SEMICOLON:
       next();
       break;
     default:
-      errorExpected(pos_, "';'");
+      errorExpected(cur_.pos, "';'");
       advance(stmtStart);
   }
 }
 
 bool Parser::atComma(const char* context, token::Token follow) {
-  if (tok_ == token::COMMA) return true;
-  if (tok_ != follow) {
+  if (cur_.tok == token::COMMA) return true;
+  if (cur_.tok != follow) {
     std::string msg = "missing ','";
-    if (tok_ == token::SEMICOLON && lit_ == "\n") msg += " before newline";
-    error(pos_, msg + " in " + context);
+    if (cur_.tok == token::SEMICOLON && cur_.lit == "\n") msg += " before newline";
+    error(cur_.pos, msg + " in " + context);
     return true;  // as if the comma were there
   }
   return false;
@@ -229,14 +229,14 @@ bool inSyncSet(int to, token::Token tok) {
 // advance skips tokens up to one of the set (or the end). It stops at the
 // same position at most ten times in a row, so recovery always progresses.
 void Parser::advance(SyncSet to) {
-  for (; tok_ != token::EOF_; next()) {
-    if (!inSyncSet(to, tok_)) continue;
-    if (pos_ == syncPos_ && syncCnt_ < 10) {
+  for (; cur_.tok != token::EOF_; next()) {
+    if (!inSyncSet(to, cur_.tok)) continue;
+    if (cur_.pos == syncPos_ && syncCnt_ < 10) {
       syncCnt_++;
       return;
     }
-    if (pos_ > syncPos_) {
-      syncPos_ = pos_;
+    if (cur_.pos > syncPos_) {
+      syncPos_ = cur_.pos;
       syncCnt_ = 0;
       return;
     }
@@ -252,7 +252,7 @@ token::Pos Parser::safePos(token::Pos p) const {
 void Parser::tooDeep() {
   // The parse stops here. The message is subject to the usual limits;
   // when they drop it, an earlier error on its line still fails the parse.
-  error(pos_, "exceeded max nesting depth");
+  error(cur_.pos, "exceeded max nesting depth");
   throw bailout{};
 }
 
@@ -282,21 +282,21 @@ bool validImportPath(std::string_view lit) {
 ast::Spec* Parser::parseImportSpec(ast::CommentGroup* doc) {
   ast::ImportSpec* spec = make<ast::ImportSpec>();
   spec->Doc = doc;
-  if (tok_ == token::PERIOD) {
+  if (cur_.tok == token::PERIOD) {
     spec->Name = make<ast::Ident>();
-    spec->Name->NamePos = pos_;
+    spec->Name->NamePos = cur_.pos;
     spec->Name->Name = ".";
     next();
-  } else if (tok_ == token::IDENT) {
+  } else if (cur_.tok == token::IDENT) {
     spec->Name = parseIdent();
   }
 
   ast::BasicLit* path = make<ast::BasicLit>();
-  path->ValuePos = pos_;
+  path->ValuePos = cur_.pos;
   path->Kind = token::STRING;
-  if (tok_ == token::STRING) {
+  if (cur_.tok == token::STRING) {
     path->Value = text();
-    if (!validImportPath(lit_)) error(pos_, "invalid import path: " + std::string(path->Value));
+    if (!validImportPath(cur_.lit)) error(cur_.pos, "invalid import path: " + std::string(path->Value));
     next();
   } else {
     expect(token::STRING);
@@ -308,13 +308,13 @@ ast::Spec* Parser::parseImportSpec(ast::CommentGroup* doc) {
 }
 
 ast::Spec* Parser::parseValueSpec(ast::CommentGroup* doc, token::Token keyword, int iota) {
-  token::Pos pos = pos_;
+  token::Pos pos = cur_.pos;
   ast::ValueSpec* spec = make<ast::ValueSpec>();
   spec->Doc = doc;
   spec->Names = parseIdentList();
   spec->Type = tryType();
   // Values are accepted whatever the keyword, for a more tolerant parse.
-  if (tok_ == token::ASSIGN) {
+  if (cur_.tok == token::ASSIGN) {
     next();
     spec->Values = parseRhsList();
   }
@@ -340,8 +340,8 @@ ast::Spec* Parser::parseTypeSpec(ast::CommentGroup* doc) {
   spec->Name = parseIdent();
   // Declared before its type, so that recursive types resolve.
   declareOne(spec, 0, topScope_, topScope_ == nullptr, ast::ObjKind::Typ, spec->Name);
-  if (tok_ == token::ASSIGN) {
-    spec->Assign = pos_;
+  if (cur_.tok == token::ASSIGN) {
+    spec->Assign = cur_.pos;
     next();
   }
   spec->Type = parseType();
@@ -365,11 +365,11 @@ ast::GenDecl* Parser::parseGenDecl(token::Token keyword) {
         return parseValueSpec(doc, keyword, iota);
     }
   };
-  if (tok_ == token::LPAREN) {
-    d->Lparen = pos_;
+  if (cur_.tok == token::LPAREN) {
+    d->Lparen = cur_.pos;
     next();
     size_t m = mark();
-    for (int iota = 0; tok_ != token::RPAREN && tok_ != token::EOF_; iota++) keep(spec(leadComment_, iota));
+    for (int iota = 0; cur_.tok != token::RPAREN && cur_.tok != token::EOF_; iota++) keep(spec(leadComment_, iota));
     d->Specs = collect<ast::Spec>(m);
     d->Rparen = expect(token::RPAREN);
     expectSemi();
@@ -385,21 +385,21 @@ ast::FuncDecl* Parser::parseFuncDecl() {
   token::Pos pos = expect(token::FUNC);
   LocalScope* scope = newScope(topScope_);
 
-  if (tok_ == token::LPAREN) d->Recv = parseParameters(scope, false);
+  if (cur_.tok == token::LPAREN) d->Recv = parseParameters(scope, false);
   d->Name = parseIdent();
   ast::FuncType* type = make<ast::FuncType>();
   type->Func = pos;
   parseSignature(scope, &type->Params, &type->Results);
   d->Type = type;
 
-  if (tok_ == token::LBRACE) {
+  if (cur_.tok == token::LBRACE) {
     d->Body = parseBody(scope);
     expectSemi();
-  } else if (tok_ == token::SEMICOLON) {
+  } else if (cur_.tok == token::SEMICOLON) {
     next();
-    if (tok_ == token::LBRACE) {
+    if (cur_.tok == token::LBRACE) {
       // The body's "{" on the line after the signature.
-      error(pos_, "unexpected semicolon or newline before {");
+      error(cur_.pos, "unexpected semicolon or newline before {");
       d->Body = parseBody(scope);
       expectSemi();
     } else {
@@ -419,20 +419,20 @@ ast::FuncDecl* Parser::parseFuncDecl() {
 }
 
 ast::Decl* Parser::parseDecl(SyncSet sync) {
-  switch (tok_) {
+  switch (cur_.tok) {
     case token::CONST:
     case token::VAR:
     case token::TYPE:
-      return parseGenDecl(tok_);
+      return parseGenDecl(cur_.tok);
     case token::FUNC:
       return parseFuncDecl();
     default: {
-      token::Pos pos = pos_;
+      token::Pos pos = cur_.pos;
       errorExpected(pos, "declaration");
       advance(sync);
       ast::BadDecl* d = make<ast::BadDecl>();
       d->From = pos;
-      d->To = pos_;
+      d->To = cur_.pos;
       return d;
     }
   }
@@ -455,7 +455,7 @@ void Parser::parseFile() {
   tree_->Package = pos;
   tree_->Name = name;
   if ((mode_ & PackageClauseOnly) != 0) return;
-  while (tok_ == token::IMPORT) {
+  while (cur_.tok == token::IMPORT) {
     // Imports are listed with their declaration, so an abandoned parse
     // lists only those of the declarations it completed.
     ast::GenDecl* d = parseGenDecl(token::IMPORT);
@@ -463,14 +463,14 @@ void Parser::parseFile() {
     tree_->Decls.push_back(d);
   }
   if ((mode_ & ImportsOnly) != 0) return;
-  while (tok_ != token::EOF_) tree_->Decls.push_back(parseDecl(declStart));
+  while (cur_.tok != token::EOF_) tree_->Decls.push_back(parseDecl(declStart));
 }
 
 ast::Expr* Parser::parseExprOnly() {
   next();
   ast::Expr* x = parseRhsOrType();
   // An inserted final semicolon is fine; anything else is not.
-  if (tok_ == token::SEMICOLON && lit_ == "\n") next();
+  if (cur_.tok == token::SEMICOLON && cur_.lit == "\n") next();
   expect(token::EOF_);
   return x;
 }

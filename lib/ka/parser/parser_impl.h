@@ -126,10 +126,7 @@ class Parser {
 
   // ---- tokens, errors, comments (parser.cpp)
   void next0() {
-    scanner::Scanner::Tok t = scanner_.Scan();
-    pos_ = t.pos;
-    tok_ = t.tok;
-    lit_ = t.lit;
+    scanner_.ScanInto(cur_);
     if (tooManyErrors_) throw bailout{};
   }
   // next moves to the next token that is not a comment (most tokens are
@@ -137,9 +134,9 @@ class Parser {
   void next() {
     leadComment_ = nullptr;
     lineComment_ = nullptr;
-    token::Pos prev = pos_;
+    token::Pos prev = cur_.pos;
     next0();
-    if (tok_ == token::COMMENT) nextComments(prev);
+    if (cur_.tok == token::COMMENT) nextComments(prev);
   }
   void nextComments(token::Pos prev);
   ast::Comment* consumeComment(int* endline);
@@ -274,8 +271,8 @@ class Parser {
   // source, or a copy in the arena when the scanner had to rewrite it
   // (carriage returns dropped) into a buffer of its own.
   std::string_view text() {
-    if (lit_.data() >= src_.data() && lit_.data() + lit_.size() <= src_.data() + src_.size()) return lit_;
-    return tree_->Copy(lit_);
+    if (cur_.lit.data() >= src_.data() && cur_.lit.data() + cur_.lit.size() <= src_.data() + src_.size()) return cur_.lit;
+    return tree_->Copy(cur_.lit);
   }
 
   template <typename T>
@@ -311,9 +308,8 @@ class Parser {
   std::vector<ast::Node*> scratch_;  // the scanner met an error past the limit
 
   // The current token.
-  token::Pos pos_ = token::NoPos;
-  token::Token tok_ = token::ILLEGAL;
-  std::string_view lit_;
+  // The current token, written in place by the scanner.
+  scanner::Scanner::Tok cur_{token::NoPos, token::ILLEGAL, {}};
 
   // Comments.
   ast::CommentGroup* leadComment_ = nullptr;

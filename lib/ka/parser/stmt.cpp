@@ -48,16 +48,16 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
   size_t m = mark();
   parseLhsListOnStack();
 
-  if (isAssignOp(tok_)) {
+  if (isAssignOp(cur_.tok)) {
     ast::AssignStmt* as = make<ast::AssignStmt>();
     as->Lhs = collect<ast::Expr>(m);
-    as->TokPos = pos_;
-    as->Tok = tok_;
+    as->TokPos = cur_.pos;
+    as->Tok = cur_.tok;
     next();
     bool isRange = false;
-    if (mode == rangeOk && tok_ == token::RANGE && (as->Tok == token::DEFINE || as->Tok == token::ASSIGN)) {
+    if (mode == rangeOk && cur_.tok == token::RANGE && (as->Tok == token::DEFINE || as->Tok == token::ASSIGN)) {
       ast::UnaryExpr* r = make<ast::UnaryExpr>();
-      r->OpPos = pos_;
+      r->OpPos = cur_.pos;
       r->Op = token::RANGE;
       next();
       r->X = parseRhs();
@@ -77,9 +77,9 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
   }
   scratch_.resize(m);
 
-  switch (tok_) {
+  switch (cur_.tok) {
     case token::COLON: {
-      token::Pos colon = pos_;
+      token::Pos colon = cur_.pos;
       next();
       ast::Ident* label = ast::As<ast::Ident>(x0);
       if (mode == labelOk && label != nullptr) {
@@ -104,7 +104,7 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
     case token::ARROW: {
       ast::SendStmt* s = make<ast::SendStmt>();
       s->Chan = x0;
-      s->Arrow = pos_;
+      s->Arrow = cur_.pos;
       next();
       s->Value = parseRhs();
       return {s, false};
@@ -113,8 +113,8 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
     case token::DEC: {
       ast::IncDecStmt* s = make<ast::IncDecStmt>();
       s->X = x0;
-      s->TokPos = pos_;
-      s->Tok = tok_;
+      s->TokPos = cur_.pos;
+      s->Tok = cur_.tok;
       next();
       return {s, false};
     }
@@ -169,9 +169,9 @@ ast::Stmt* Parser::parseDeferStmt() {
 
 ast::ReturnStmt* Parser::parseReturnStmt() {
   ast::ReturnStmt* s = make<ast::ReturnStmt>();
-  s->Return = pos_;
+  s->Return = cur_.pos;
   expect(token::RETURN);
-  if (tok_ != token::SEMICOLON && tok_ != token::RBRACE) s->Results = parseRhsList();
+  if (cur_.tok != token::SEMICOLON && cur_.tok != token::RBRACE) s->Results = parseRhsList();
   expectSemi();
   return s;
 }
@@ -180,7 +180,7 @@ ast::BranchStmt* Parser::parseBranchStmt(token::Token tok) {
   ast::BranchStmt* s = make<ast::BranchStmt>();
   s->TokPos = expect(tok);
   s->Tok = tok;
-  if (tok != token::FALLTHROUGH && tok_ == token::IDENT) {
+  if (tok != token::FALLTHROUGH && cur_.tok == token::IDENT) {
     s->Label = parseIdent();
     // resolved against the function's labels when its body ends
     if (!labelStack_.empty()) labelStack_.back()->targets.push_back(s->Label);
@@ -201,28 +201,28 @@ ast::Expr* Parser::makeExpr(ast::Stmt* s, const char* want) {
 void Parser::parseIfHeader(ast::Stmt** init, ast::Expr** cond) {
   *init = nullptr;
   *cond = nullptr;
-  if (tok_ == token::LBRACE) {
-    error(pos_, "missing condition in if statement");
-    *cond = badExpr(pos_, pos_);
+  if (cur_.tok == token::LBRACE) {
+    error(cur_.pos, "missing condition in if statement");
+    *cond = badExpr(cur_.pos, cur_.pos);
     return;
   }
 
   int prevLev = exprLev_;
   exprLev_ = -1;
-  if (tok_ != token::SEMICOLON) *init = parseSimpleStmt(basic).first;
+  if (cur_.tok != token::SEMICOLON) *init = parseSimpleStmt(basic).first;
 
   ast::Stmt* condStmt = nullptr;
   token::Pos semiPos = token::NoPos;
   bool semiNewline = false;
-  if (tok_ != token::LBRACE) {
-    if (tok_ == token::SEMICOLON) {
-      semiPos = pos_;
-      semiNewline = lit_ == "\n";
+  if (cur_.tok != token::LBRACE) {
+    if (cur_.tok == token::SEMICOLON) {
+      semiPos = cur_.pos;
+      semiNewline = cur_.lit == "\n";
       next();
     } else {
       expect(token::SEMICOLON);
     }
-    if (tok_ != token::LBRACE) condStmt = parseSimpleStmt(basic).first;
+    if (cur_.tok != token::LBRACE) condStmt = parseSimpleStmt(basic).first;
   } else {
     condStmt = *init;
     *init = nullptr;
@@ -237,7 +237,7 @@ void Parser::parseIfHeader(ast::Stmt** init, ast::Expr** cond) {
       error(semiPos, "missing condition in if statement");
     }
   }
-  if (*cond == nullptr) *cond = badExpr(pos_, pos_);  // keep the tree whole
+  if (*cond == nullptr) *cond = badExpr(cur_.pos, cur_.pos);  // keep the tree whole
   exprLev_ = prevLev;
 }
 
@@ -269,20 +269,20 @@ ast::IfStmt* Parser::parseIfStmt() {
       scopes--;
     }
     s->Body = parseBlockStmt();
-    if (tok_ != token::ELSE) {
+    if (cur_.tok != token::ELSE) {
       expectSemi();
       break;
     }
     next();
-    if (tok_ == token::IF) continue;
-    if (tok_ == token::LBRACE) {
+    if (cur_.tok == token::IF) continue;
+    if (cur_.tok == token::LBRACE) {
       s->Else = parseBlockStmt();
       expectSemi();
     } else {
-      errorExpected(pos_, "if statement or block");
+      errorExpected(cur_.pos, "if statement or block");
       ast::BadStmt* b = make<ast::BadStmt>();
-      b->From = pos_;
-      b->To = pos_;
+      b->From = cur_.pos;
+      b->To = cur_.pos;
       s->Else = b;
     }
     break;
@@ -294,7 +294,7 @@ ast::IfStmt* Parser::parseIfStmt() {
 ast::List<ast::Expr*> Parser::parseTypeList() {
   size_t m = mark();
   keep(parseType());
-  while (tok_ == token::COMMA) {
+  while (cur_.tok == token::COMMA) {
     next();
     keep(parseType());
   }
@@ -303,8 +303,8 @@ ast::List<ast::Expr*> Parser::parseTypeList() {
 
 ast::CaseClause* Parser::parseCaseClause(bool typeSwitch) {
   ast::CaseClause* c = make<ast::CaseClause>();
-  c->Case = pos_;
-  if (tok_ == token::CASE) {
+  c->Case = cur_.pos;
+  if (cur_.tok == token::CASE) {
     next();
     c->List = typeSwitch ? parseTypeList() : parseRhsList();
   } else {
@@ -340,15 +340,15 @@ ast::Stmt* Parser::parseSwitchStmt() {
 
   ast::Stmt* s1 = nullptr;
   ast::Stmt* s2 = nullptr;
-  if (tok_ != token::LBRACE) {
+  if (cur_.tok != token::LBRACE) {
     int prevLev = exprLev_;
     exprLev_ = -1;
-    if (tok_ != token::SEMICOLON) s2 = parseSimpleStmt(basic).first;
-    if (tok_ == token::SEMICOLON) {
+    if (cur_.tok != token::SEMICOLON) s2 = parseSimpleStmt(basic).first;
+    if (cur_.tok == token::SEMICOLON) {
       next();
       s1 = s2;
       s2 = nullptr;
-      if (tok_ != token::LBRACE) {
+      if (cur_.tok != token::LBRACE) {
         // The guard may declare a name of its own beside the init
         // statement's: it gets a scope nested in the first.
         openScope();
@@ -363,7 +363,7 @@ ast::Stmt* Parser::parseSwitchStmt() {
   ast::BlockStmt* body = make<ast::BlockStmt>();
   body->Lbrace = expect(token::LBRACE);
   size_t m = mark();
-  while (tok_ == token::CASE || tok_ == token::DEFAULT) keep(parseCaseClause(typeSwitch));
+  while (cur_.tok == token::CASE || cur_.tok == token::DEFAULT) keep(parseCaseClause(typeSwitch));
   body->List = collect<ast::Stmt>(m);
   body->Rbrace = expect(token::RBRACE);
   expectSemi();
@@ -392,28 +392,28 @@ ast::Stmt* Parser::parseSwitchStmt() {
 ast::CommClause* Parser::parseCommClause() {
   openScope();
   ast::CommClause* c = make<ast::CommClause>();
-  c->Case = pos_;
-  if (tok_ == token::CASE) {
+  c->Case = cur_.pos;
+  if (cur_.tok == token::CASE) {
     next();
     ast::List<ast::Expr*> lhs = parseLhsList();
-    if (tok_ == token::ARROW) {
+    if (cur_.tok == token::ARROW) {
       // a send
       if (lhs.size() > 1) errorExpected(lhs[0]->Pos(), "1 expression");
       ast::SendStmt* s = make<ast::SendStmt>();
       s->Chan = lhs[0];
-      s->Arrow = pos_;
+      s->Arrow = cur_.pos;
       next();
       s->Value = parseRhs();
       c->Comm = s;
-    } else if (tok_ == token::ASSIGN || tok_ == token::DEFINE) {
+    } else if (cur_.tok == token::ASSIGN || cur_.tok == token::DEFINE) {
       // a receive with assignment
       if (lhs.size() > 2) {
         errorExpected(lhs[0]->Pos(), "1 or 2 expressions");
         lhs.erase(lhs.begin() + 2, lhs.end());  // go on with the first two
       }
       ast::AssignStmt* as = make<ast::AssignStmt>();
-      as->TokPos = pos_;
-      as->Tok = tok_;
+      as->TokPos = cur_.pos;
+      as->Tok = cur_.tok;
       next();
       as->Rhs.push_back(parseRhs());
       as->Lhs = std::move(lhs);
@@ -441,7 +441,7 @@ ast::SelectStmt* Parser::parseSelectStmt() {
   ast::BlockStmt* body = make<ast::BlockStmt>();
   body->Lbrace = expect(token::LBRACE);
   size_t m = mark();
-  while (tok_ == token::CASE || tok_ == token::DEFAULT) keep(parseCommClause());
+  while (cur_.tok == token::CASE || cur_.tok == token::DEFAULT) keep(parseCommClause());
   body->List = collect<ast::Stmt>(m);
   body->Rbrace = expect(token::RBRACE);
   expectSemi();
@@ -457,14 +457,14 @@ ast::Stmt* Parser::parseForStmt() {
   ast::Stmt* s2 = nullptr;
   ast::Stmt* s3 = nullptr;
   bool isRange = false;
-  if (tok_ != token::LBRACE) {
+  if (cur_.tok != token::LBRACE) {
     int prevLev = exprLev_;
     exprLev_ = -1;
-    if (tok_ != token::SEMICOLON) {
-      if (tok_ == token::RANGE) {
+    if (cur_.tok != token::SEMICOLON) {
+      if (cur_.tok == token::RANGE) {
         // "for range x": an assignment without left side
         ast::UnaryExpr* r = make<ast::UnaryExpr>();
-        r->OpPos = pos_;
+        r->OpPos = cur_.pos;
         r->Op = token::RANGE;
         next();
         r->X = parseRhs();
@@ -479,13 +479,13 @@ ast::Stmt* Parser::parseForStmt() {
         isRange = r;
       }
     }
-    if (!isRange && tok_ == token::SEMICOLON) {
+    if (!isRange && cur_.tok == token::SEMICOLON) {
       next();
       s1 = s2;
       s2 = nullptr;
-      if (tok_ != token::SEMICOLON) s2 = parseSimpleStmt(basic).first;
+      if (cur_.tok != token::SEMICOLON) s2 = parseSimpleStmt(basic).first;
       expectSemi();
-      if (tok_ != token::LBRACE) s3 = parseSimpleStmt(basic).first;
+      if (cur_.tok != token::LBRACE) s3 = parseSimpleStmt(basic).first;
     }
     exprLev_ = prevLev;
   }
@@ -543,7 +543,7 @@ ast::Stmt* Parser::parseForStmt() {
 
 ast::Stmt* Parser::parseStmt() {
   NestGuard guard(this);
-  switch (tok_) {
+  switch (cur_.tok) {
     case token::CONST:
     case token::TYPE:
     case token::VAR: {
@@ -587,7 +587,7 @@ ast::Stmt* Parser::parseStmt() {
     case token::CONTINUE:
     case token::GOTO:
     case token::FALLTHROUGH:
-      return parseBranchStmt(tok_);
+      return parseBranchStmt(cur_.tok);
     case token::LBRACE: {
       ast::BlockStmt* s = parseBlockStmt();
       expectSemi();
@@ -603,25 +603,25 @@ ast::Stmt* Parser::parseStmt() {
       return parseForStmt();
     case token::SEMICOLON: {
       ast::EmptyStmt* s = make<ast::EmptyStmt>();
-      s->Semicolon = pos_;
-      s->Implicit = lit_ == "\n";
+      s->Semicolon = cur_.pos;
+      s->Implicit = cur_.lit == "\n";
       next();
       return s;
     }
     case token::RBRACE: {
       // a semicolon may be left out before "}"
       ast::EmptyStmt* s = make<ast::EmptyStmt>();
-      s->Semicolon = pos_;
+      s->Semicolon = cur_.pos;
       s->Implicit = true;
       return s;
     }
     default: {
-      token::Pos pos = pos_;
+      token::Pos pos = cur_.pos;
       errorExpected(pos, "statement");
       advance(stmtStart);
       ast::BadStmt* b = make<ast::BadStmt>();
       b->From = pos;
-      b->To = pos_;
+      b->To = cur_.pos;
       return b;
     }
   }
@@ -629,7 +629,7 @@ ast::Stmt* Parser::parseStmt() {
 
 ast::List<ast::Stmt*> Parser::parseStmtList() {
   size_t m = mark();
-  while (tok_ != token::CASE && tok_ != token::DEFAULT && tok_ != token::RBRACE && tok_ != token::EOF_) {
+  while (cur_.tok != token::CASE && cur_.tok != token::DEFAULT && cur_.tok != token::RBRACE && cur_.tok != token::EOF_) {
     keep(parseStmt());
   }
   return collect<ast::Stmt>(m);

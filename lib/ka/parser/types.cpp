@@ -5,8 +5,8 @@ namespace parser {
 
 ast::Ident* Parser::parseIdent() {
   ast::Ident* id = make<ast::Ident>();
-  id->NamePos = pos_;
-  if (tok_ == token::IDENT) {
+  id->NamePos = cur_.pos;
+  if (cur_.tok == token::IDENT) {
     id->Name = text();
     next();
   } else {
@@ -19,7 +19,7 @@ ast::Ident* Parser::parseIdent() {
 ast::List<ast::Ident*> Parser::parseIdentList() {
   size_t m = mark();
   keep(parseIdent());
-  while (tok_ == token::COMMA) {
+  while (cur_.tok == token::COMMA) {
     next();
     keep(parseIdent());
   }
@@ -29,10 +29,10 @@ ast::List<ast::Ident*> Parser::parseIdentList() {
 ast::Expr* Parser::parseType() {
   ast::Expr* typ = tryType();
   if (typ == nullptr) {
-    token::Pos pos = pos_;
+    token::Pos pos = cur_.pos;
     errorExpected(pos, "type");
     advance(exprEnd);
-    return badExpr(pos, pos_);
+    return badExpr(pos, cur_.pos);
   }
   return typ;
 }
@@ -41,7 +41,7 @@ ast::Expr* Parser::parseType() {
 // not resolved yet: it may turn out to be a parameter or field name.
 ast::Expr* Parser::parseTypeName() {
   ast::Ident* ident = parseIdent();
-  if (tok_ == token::PERIOD) {
+  if (cur_.tok == token::PERIOD) {
     // ident is a package name
     next();
     resolve(ident);
@@ -58,12 +58,12 @@ ast::Expr* Parser::parseArrayType() {
   t->Lbrack = expect(token::LBRACK);
   exprLev_++;
   // "[...]" is accepted anywhere, for a more tolerant parse.
-  if (tok_ == token::ELLIPSIS) {
+  if (cur_.tok == token::ELLIPSIS) {
     ast::Ellipsis* e = make<ast::Ellipsis>();
-    e->EllipsisPos = pos_;
+    e->EllipsisPos = cur_.pos;
     t->Len = e;
     next();
-  } else if (tok_ != token::RBRACK) {
+  } else if (cur_.tok != token::RBRACK) {
     t->Len = parseRhs();
   }
   exprLev_--;
@@ -101,7 +101,7 @@ ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
   size_t m = mark();
   for (;;) {
     keep(parseVarType(false));
-    if (tok_ != token::COMMA) break;
+    if (cur_.tok != token::COMMA) break;
     next();
   }
 
@@ -116,8 +116,8 @@ ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
     typ = static_cast<ast::Expr*>(scratch_[m]);
     scratch_.resize(m);
     if (n > 1) {
-      errorExpected(pos_, "type");
-      typ = badExpr(pos_, pos_);
+      errorExpected(cur_.pos, "type");
+      typ = badExpr(cur_.pos, cur_.pos);
     } else if (!isTypeName(deref(typ))) {
       errorExpected(typ->Pos(), "anonymous field");
       typ = badExpr(typ->Pos(), safePos(typ->End()));
@@ -125,9 +125,9 @@ ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
   }
   f->Type = typ;
 
-  if (tok_ == token::STRING) {
+  if (cur_.tok == token::STRING) {
     ast::BasicLit* tag = make<ast::BasicLit>();
-    tag->ValuePos = pos_;
+    tag->ValuePos = cur_.pos;
     tag->Kind = token::STRING;
     tag->Value = text();
     f->Tag = tag;
@@ -150,7 +150,7 @@ ast::StructType* Parser::parseStructType() {
   // A field cannot start with "(", but taking it here gives a better
   // message from parseFieldDecl.
   size_t m = mark();
-  while (tok_ == token::IDENT || tok_ == token::MUL || tok_ == token::LPAREN) keep(parseFieldDecl(scope));
+  while (cur_.tok == token::IDENT || cur_.tok == token::MUL || cur_.tok == token::LPAREN) keep(parseFieldDecl(scope));
   fields->List = collect<ast::Field>(m);
   releaseScope(scope);
   fields->Closing = expect(token::RBRACE);
@@ -168,15 +168,15 @@ ast::StarExpr* Parser::parsePointerType() {
 // tryVarType parses a parameter or field type, "...T" as well for
 // parameters. A plain name in the result is not resolved.
 ast::Expr* Parser::tryVarType(bool isParam) {
-  if (isParam && tok_ == token::ELLIPSIS) {
-    token::Pos pos = pos_;
+  if (isParam && cur_.tok == token::ELLIPSIS) {
+    token::Pos pos = cur_.pos;
     next();
     ast::Expr* typ = tryIdentOrType();  // not parseType: a clearer message
     if (typ != nullptr) {
       resolve(typ);
     } else {
       error(pos, "'...' parameter is missing type");
-      typ = badExpr(pos, pos_);
+      typ = badExpr(pos, cur_.pos);
     }
     ast::Ellipsis* e = make<ast::Ellipsis>();
     e->EllipsisPos = pos;
@@ -189,10 +189,10 @@ ast::Expr* Parser::tryVarType(bool isParam) {
 ast::Expr* Parser::parseVarType(bool isParam) {
   ast::Expr* typ = tryVarType(isParam);
   if (typ == nullptr) {
-    token::Pos pos = pos_;
+    token::Pos pos = cur_.pos;
     errorExpected(pos, "type");
     next();  // make progress
-    typ = badExpr(pos, pos_);
+    typ = badExpr(pos, cur_.pos);
   }
   return typ;
 }
@@ -203,9 +203,9 @@ ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellips
   size_t m = mark();
   for (;;) {
     keep(parseVarType(ellipsisOk));
-    if (tok_ != token::COMMA) break;
+    if (cur_.tok != token::COMMA) break;
     next();
-    if (tok_ == token::RPAREN) break;
+    if (cur_.tok == token::RPAREN) break;
   }
 
   if (ast::Expr* typ = tryVarType(ellipsisOk)) {
@@ -219,7 +219,7 @@ ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellips
     resolve(typ);
     if (!atComma("parameter list", token::RPAREN)) return collect<ast::Field>(m);
     next();
-    while (tok_ != token::RPAREN && tok_ != token::EOF_) {
+    while (cur_.tok != token::RPAREN && cur_.tok != token::EOF_) {
       ast::Field* g = make<ast::Field>();
       g->Names = parseIdentList();
       g->Type = parseVarType(ellipsisOk);
@@ -246,13 +246,13 @@ ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellips
 ast::FieldList* Parser::parseParameters(LocalScope* scope, bool ellipsisOk) {
   ast::FieldList* fl = make<ast::FieldList>();
   fl->Opening = expect(token::LPAREN);
-  if (tok_ != token::RPAREN) fl->List = parseParameterList(scope, ellipsisOk);
+  if (cur_.tok != token::RPAREN) fl->List = parseParameterList(scope, ellipsisOk);
   fl->Closing = expect(token::RPAREN);
   return fl;
 }
 
 ast::FieldList* Parser::parseResult(LocalScope* scope) {
-  if (tok_ == token::LPAREN) return parseParameters(scope, false);
+  if (cur_.tok == token::LPAREN) return parseParameters(scope, false);
   if (ast::Expr* typ = tryType()) {
     ast::Field* f = make<ast::Field>();
     f->Type = typ;
@@ -283,7 +283,7 @@ ast::Field* Parser::parseMethodSpec(LocalScope* scope) {
   f->Doc = leadComment_;
   ast::Expr* x = parseTypeName();
   ast::Ident* ident = ast::As<ast::Ident>(x);
-  if (ident != nullptr && tok_ == token::LPAREN) {
+  if (ident != nullptr && cur_.tok == token::LPAREN) {
     // a method
     f->Names.push_back(ident);
     LocalScope* mscope = newScope(nullptr);
@@ -309,7 +309,7 @@ ast::InterfaceType* Parser::parseInterfaceType() {
   methods->Opening = expect(token::LBRACE);
   LocalScope* scope = newScope(nullptr);  // private: never searched
   size_t m = mark();
-  while (tok_ == token::IDENT) keep(parseMethodSpec(scope));
+  while (cur_.tok == token::IDENT) keep(parseMethodSpec(scope));
   methods->List = collect<ast::Field>(m);
   releaseScope(scope);
   methods->Closing = expect(token::RBRACE);
@@ -329,13 +329,13 @@ ast::MapType* Parser::parseMapType() {
 
 ast::ChanType* Parser::parseChanType() {
   ast::ChanType* t = make<ast::ChanType>();
-  t->Begin = pos_;
+  t->Begin = cur_.pos;
   t->Dir = ast::SEND | ast::RECV;
-  if (tok_ == token::CHAN) {
+  if (cur_.tok == token::CHAN) {
     next();
-    if (tok_ == token::ARROW) {
+    if (cur_.tok == token::ARROW) {
       // chan<- binds greedily: chan<- chan int is chan<- (chan int)
-      t->Arrow = pos_;
+      t->Arrow = cur_.pos;
       next();
       t->Dir = ast::SEND;
     }
@@ -352,7 +352,7 @@ ast::ChanType* Parser::parseChanType() {
 // plain name in the result is not resolved.
 ast::Expr* Parser::tryIdentOrType() {
   NestGuard guard(this);
-  switch (tok_) {
+  switch (cur_.tok) {
     case token::IDENT:
       return parseTypeName();
     case token::LBRACK:
@@ -376,7 +376,7 @@ ast::Expr* Parser::tryIdentOrType() {
       return parseChanType();
     case token::LPAREN: {
       ast::ParenExpr* p = make<ast::ParenExpr>();
-      p->Lparen = pos_;
+      p->Lparen = cur_.pos;
       next();
       p->X = parseType();
       p->Rparen = expect(token::RPAREN);

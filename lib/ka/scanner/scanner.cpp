@@ -672,10 +672,7 @@ void Scanner::illegalChar(int offset, char32_t ch) {
   if (ch != kBOM) error(offset, "illegal character " + describeRune(ch));
 }
 
-Scanner::Tok Scanner::Scan() {
-  // One result object for all of the loop, so that it is built in place
-  // in the caller's.
-  Tok t;
+void Scanner::ScanInto(Tok& t) {
   for (;;) {
     skipWhitespace();
     // offset_ never leaves the file, so no clamping as in File::PosAt.
@@ -717,7 +714,7 @@ Scanner::Tok Scanner::Scan() {
             insertSemi_ = false;
             t.tok = token::SEMICOLON;
             t.lit = "\n";
-            return t;
+            return;
           }
           t.tok = token::EOF_;
           break;
@@ -726,7 +723,7 @@ Scanner::Tok Scanner::Scan() {
           insertSemi_ = false;
           t.tok = token::SEMICOLON;
           t.lit = "\n";
-          return t;
+          return;
         case '"':
           insertSemi = true;
           t.tok = token::STRING;
@@ -833,7 +830,7 @@ Scanner::Tok Scanner::Scan() {
               insertSemi_ = false;
               t.tok = token::SEMICOLON;
               t.lit = "\n";
-              return t;
+              return;
             }
             bool stripped;
             std::string_view text = scanComment(&stripped);
@@ -918,7 +915,7 @@ Scanner::Tok Scanner::Scan() {
       }
     }
     if ((mode_ & dontInsertSemis) == 0) insertSemi_ = insertSemi;
-    return t;
+    return;
   }
 }
 

@@ -40,7 +40,14 @@ class Scanner {
     token::Token tok;
     std::string_view lit;
   };
-  Tok Scan();
+  Tok Scan() {
+    Tok t;
+    ScanInto(t);
+    return t;
+  }
+  // ScanInto is Scan writing the token into t, for a caller that keeps
+  // its current token in one place.
+  void ScanInto(Tok& t);
 
   // Number of errors reported so far.
   int ErrorCount() const { return errorCount_; }
