@@ -122,6 +122,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   src_ = src;
   err_ = std::move(err);
   mode_ = mode;
+  base_ = file->Base();
   ch_ = ' ';
   offset_ = 0;
   rdOffset_ = 0;
@@ -676,7 +677,7 @@ void Scanner::ScanInto(Tok& t) {
   for (;;) {
     skipWhitespace();
     // offset_ never leaves the file, so no clamping as in File::PosAt.
-    t.pos = static_cast<token::Pos>(file_->Base() + offset_);
+    t.pos = static_cast<token::Pos>(base_ + offset_);
     t.tok = token::ILLEGAL;
     t.lit = {};
     int start = offset_;

@@ -83,6 +83,7 @@ class Scanner {
   unsigned mode_ = 0;
 
   char32_t ch_ = 0;     // current character, -1 (as char32_t) at end
+  int base_ = 0;        // the file's base position
   int offset_ = 0;      // offset of ch_
   int rdOffset_ = 0;    // offset after ch_
   int lineOffset_ = 0;  // offset of the current line start
