@@ -18,6 +18,11 @@ constexpr char32_t kBOM = 0xFEFF;
 enum : uint8_t {
   kLetterByte = 1,  // an ASCII letter or '_'
   kIdentByte = 2,   // continues an identifier: a letter, '_' or a digit
+  // Bytes that the loops over literals and comments pass without a look:
+  // plain ASCII other than newline and what ends or changes the text.
+  kStringByte = 4,   // in "..." all but '"' and '\\'
+  kRawByte = 8,      // in `...` all but '`' and '\r'
+  kCommentByte = 16, // in /*...*/ all but '*' and '\r'
 };
 struct ByteClasses {
   uint8_t of[256] = {};
@@ -26,6 +31,12 @@ struct ByteClasses {
     for (int c = 'A'; c <= 'Z'; c++) of[c] = kLetterByte | kIdentByte;
     of[static_cast<int>('_')] = kLetterByte | kIdentByte;
     for (int c = '0'; c <= '9'; c++) of[c] = kIdentByte;
+    for (int c = 1; c < 0x80; c++) {
+      if (c == '\n') continue;
+      if (c != '"' && c != '\\') of[c] |= kStringByte;
+      if (c != '`' && c != '\r') of[c] |= kRawByte;
+      if (c != '*' && c != '\r') of[c] |= kCommentByte;
+    }
   }
 };
 constexpr ByteClasses byteClass;
@@ -204,6 +215,29 @@ void Scanner::lineStart(int offset) {
   file_->AddLine(offset);
 }
 
+// skipRun passes a run of bytes of the class cls (plain ASCII that ends no
+// line), from the current character on, and reads the byte after it as
+// next() would.
+inline void Scanner::skipRun(uint8_t cls) {
+  if (ch_ >= utf8::RuneSelf || (byteClass.of[ch_] & cls) == 0) return;  // kEOF too
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(src_.data());
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(rdOffset_);
+  while (i < n && (byteClass.of[p[i]] & cls) != 0) i++;
+  if (i < n && p[i] != 0 && p[i] < utf8::RuneSelf) {
+    offset_ = static_cast<int>(i);
+    rdOffset_ = static_cast<int>(i) + 1;
+    ch_ = p[i];
+    return;
+  }
+  // The end of input, or a byte that needs decoding: step onto the last
+  // byte of the run so that next() reads the one after it.
+  offset_ = static_cast<int>(i) - 1;
+  rdOffset_ = static_cast<int>(i);
+  ch_ = p[i - 1];
+  next();
+}
+
 // skipWhitespace passes over blanks, and newlines when no semicolon is
 // pending. A run of them is walked over the raw bytes, with the line starts
 // recorded on the way; the byte after the run is read as next() would.
@@ -266,6 +300,8 @@ std::string_view Scanner::scanComment(bool* stripped) {
     next();
     bool terminated = false;
     while (!isEOF(ch_)) {
+      skipRun(kCommentByte);
+      if (isEOF(ch_)) break;
       char32_t ch = ch_;
       if (ch == '\r') numCR++;
       next();
@@ -637,6 +673,7 @@ void Scanner::scanRune() {
 void Scanner::scanString() {
   int offs = offset_ - 1;
   for (;;) {
+    skipRun(kStringByte);
     char32_t ch = ch_;
     if (ch == '\n' || isEOF(ch)) {
       error(offs, "string literal not terminated");
@@ -654,6 +691,7 @@ bool Scanner::scanRawString() {
   int offs = offset_ - 1;
   bool hasCR = false;
   for (;;) {
+    skipRun(kRawByte);
     char32_t ch = ch_;
     if (isEOF(ch)) {
       error(offs, "raw string literal not terminated");

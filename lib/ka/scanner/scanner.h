@@ -63,6 +63,7 @@ class Scanner {
   void error(int offset, const std::string& msg);
   void errorf(int offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void skipWhitespace();
+  void skipRun(uint8_t cls);
   [[gnu::noinline]] void illegalChar(int offset, char32_t ch);
   [[gnu::noinline]] void lineStart(int offset);
   std::string_view scanComment(bool* hadCR);
