@@ -162,6 +162,47 @@ TEST(Scanner, Errors) {
   }
 }
 
+// The scanner passes runs of plain bytes (blanks, identifier bytes, the
+// inside of literals and comments) without decoding them; where a run ends
+// at a byte that needs decoding, at NUL, at a newline or at the end of
+// input, the byte must be read, reported and counted as one at a time.
+TEST(Scanner, RunsHandOverAtTheirEnd) {
+  struct Case {
+    std::string_view src;
+    std::string_view toks;
+    const char* errs;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"x  \t\xc3\xa9", "IDENT x | IDENT \xc3\xa9 | ; \\n", ""},
+      {"a \xff", "IDENT a | ILLEGAL \xff | ; \\n",
+       "1:3: illegal UTF-8 encoding | 1:3: illegal character U+FFFD '\xef\xbf\xbd'"},
+      {"a \0"sv, "IDENT a | ILLEGAL \0 | ; \\n"sv,
+       "1:3: illegal character NUL | 1:3: illegal character U+0000"},
+      {"a\t", "IDENT a | ; \\n", ""},
+      {"(\n\n  \t@", "( ( | ILLEGAL @", "3:4: illegal character U+0040 '@'"},
+      {"ab\xc3\xa9" "cd x", "IDENT ab\xc3\xa9" "cd | IDENT x | ; \\n", ""},
+      {"ab\xe2\x82", "IDENT ab | ILLEGAL \xe2 | ILLEGAL \x82 | ; \\n",
+       // The byte after a token is read before the token is reported.
+       "1:3: illegal UTF-8 encoding | 1:4: illegal UTF-8 encoding | 1:3: illegal character U+FFFD '\xef\xbf\xbd' | "
+       "1:4: illegal character U+FFFD '\xef\xbf\xbd'"},
+      {"\"ab\xc3\xa9\" \"ab\xff\"", "STRING \"ab\xc3\xa9\" | STRING \"ab\xff\" | ; \\n", "1:11: illegal UTF-8 encoding"},
+      {"\"a\0b\""sv, "STRING \"a\0b\" | ; \\n"sv,
+       "1:3: illegal character NUL"},
+      {"\"abc", "STRING \"abc | ; \\n", "1:1: string literal not terminated"},
+      {"`ab\xc3\xa9\r\ncd\xff`", "STRING `ab\xc3\xa9\ncd\xff` | ; \\n", "2:3: illegal UTF-8 encoding"},
+      {"`ab", "STRING `ab | ; \\n", "1:1: raw string literal not terminated"},
+      {"/* ab\xc3\xa9 **/", "COMMENT /* ab\xc3\xa9 **/", ""},
+      {"/* ab\n\tcd */@", "COMMENT /* ab\n\tcd */ | ILLEGAL @", "2:7: illegal character U+0040 '@'"},
+      {"/* ab", "COMMENT /* ab", "1:1: comment not terminated"},
+  };
+  for (const Case& c : cases) {
+    Scanned got = scanAll(c.src);
+    EXPECT_EQ(joined(got.toks), c.toks) << c.src;
+    EXPECT_EQ(joined(got.errs), c.errs) << c.src;
+  }
+}
+
 TEST(Scanner, NulIsReportedTwice) {
   // Once as a bad byte, once as the illegal token it forms.
   Scanned got = scanAll(std::string_view("a\0", 2));
