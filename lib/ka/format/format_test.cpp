@@ -197,6 +197,9 @@ TEST(Format, TokenCheckOfTheFuzzTargets) {
       {"package p\nvar x = f(a)\n", "package p\n\nvar x = f(a))\n", false},
       {"package p\nvar x = (a) + b\n", "package p\n\nvar x = (a + b)\n", false},
       {"package p\nimport \"a\"\n", "package p\n\nimport \"b\"\n", false},
+      {"package p\nfunc n() { func()t() }\n", "package p\n\nfunc n() { (func() t)() }\n", true},
+      {"package p\nvar x = f(a)\n", "package p\n\nvar x = (f)(a)\n", false},
+      {"package p\nvar x = func()t(a)\n", "package p\n\nvar x = (func() t(a))\n", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testing::TokensKept(c.src, c.printed).empty(), c.kept) << c.src;

@@ -109,13 +109,14 @@ inline std::vector<Lexeme> lexemes(std::string_view src, std::vector<std::string
 
 // TokensKept reports (empty when none) how printed differs from src in
 // its tokens. Printing may only drop parentheses (around control clauses,
-// a single result, a doubled pair), and only in pairs.
+// a single result, a doubled pair), and only in pairs; the one pair it
+// adds goes around a function type that is converted to ("(func() T)(x)").
 inline std::string TokensKept(std::string_view src, std::string_view printed) {
   std::vector<std::string> ia, ib;
   std::vector<Lexeme> a = lexemes(src, &ia), b = lexemes(printed, &ib);
   if (ia != ib) return "the imports differ";
   size_t i = 0, j = 0;
-  int dropped = 0;
+  int dropped = 0, added = 0;
   auto where = [&](size_t k) {
     std::string s;
     for (size_t m = k >= 3 ? k - 3 : 0; m < a.size() && m < k + 3; m++) {
@@ -130,6 +131,16 @@ inline std::string TokensKept(std::string_view src, std::string_view printed) {
       j++;
       continue;
     }
+    if (j + 1 < b.size() && b[j].tok == token::LPAREN && b[j + 1].tok == token::FUNC && a[i].tok == token::FUNC) {
+      added++;
+      j++;
+      continue;
+    }
+    if (j < b.size() && b[j].tok == token::RPAREN && added > 0 && a[i].tok == token::LPAREN) {
+      added--;
+      j++;
+      continue;
+    }
     if (a[i].tok == token::LPAREN) {
       dropped++;
     } else if (a[i].tok == token::RPAREN) {
@@ -141,6 +152,7 @@ inline std::string TokensKept(std::string_view src, std::string_view printed) {
   }
   if (j != b.size()) return "printing added tokens at the end";
   if (dropped != 0) return "printing dropped unpaired parentheses";
+  if (added != 0) return "printing added unpaired parentheses";
   return "";
 }
 
