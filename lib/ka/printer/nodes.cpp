@@ -1461,25 +1461,9 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
 // Whether a general comment still to be printed lies inside x and holds
 // a line break.
 bool Printer::breakingCommentIn(const ast::Node* x) {
-  SrcPos start = posFor(x->Pos()), end = posFor(x->End());
-  if (!start.valid() || !end.valid() || commentOffset_ >= end.offset) return false;
-  auto breaks = [&](const ast::CommentGroup* g) {
-    for (const ast::Comment* c : g->List) {
-      int off = posFor(c->Pos()).offset;
-      if (off >= end.offset) return false;
-      if (off >= start.offset && c->Text.size() >= 2 && c->Text[1] == '*' && c->Text.find('\n') != std::string::npos) return true;
-    }
-    return false;
-  };
-  if (comment_ != nullptr && breaks(comment_)) return true;
-  for (size_t i = cindex_; comments_ != nullptr && i < comments_->size(); i++) {
-    const ast::CommentGroup* g = (*comments_)[i];
-    if (g == nullptr || g->List.empty()) continue;
-    SrcPos p = posFor(g->List.front()->Pos());
-    if (!p.valid() || p.offset >= end.offset) break;
-    if (breaks(g)) return true;
-  }
-  return false;
+  return pendingCommentIn(posFor(x->Pos()), posFor(x->End()), [](std::string_view text) {
+    return text.size() >= 2 && text[1] == '*' && text.find('\n') != std::string_view::npos;
+  });
 }
 
 // Whether a comment lies in a struct or interface type of x whose braces
@@ -1516,13 +1500,21 @@ bool Printer::commentOpensBraces(const ast::Node* x) {
 // only one that ends its line (a line comment, or a general one holding a
 // newline).
 bool Printer::commentIn(SrcPos from, SrcPos to, bool breaking) {
+  if (!breaking) return pendingCommentIn(from, to, [](std::string_view) { return true; });
+  return pendingCommentIn(from, to, [](std::string_view text) {
+    return text.size() >= 2 && (text[1] == '/' || text.find('\n') != std::string_view::npos);
+  });
+}
+
+// Whether a comment not printed yet starts in [from, to) and its text
+// passes keep.
+bool Printer::pendingCommentIn(SrcPos from, SrcPos to, bool (*keep)(std::string_view text)) {
   if (!from.valid() || !to.valid() || commentOffset_ >= to.offset) return false;
   auto starts = [&](const ast::CommentGroup* g) {
     for (const ast::Comment* c : g->List) {
       int off = posFor(c->Pos()).offset;
       if (off >= to.offset) return false;
-      bool breaks = c->Text.size() >= 2 && (c->Text[1] == '/' || c->Text.find('\n') != std::string::npos);
-      if (off >= from.offset && (!breaking || breaks)) return true;
+      if (off >= from.offset && keep(c->Text)) return true;
     }
     return false;
   };
