@@ -577,7 +577,7 @@ int Printer::commentSizeBefore(SrcPos next) {
 
 void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF) {
   const ast::Comment* last = nullptr;
-  madeBlankLine_ = false;
+  madeBlankLine_ = droppedBreak_ = movedInRound_ = false;
   while (commentBefore(next)) {
     for (const ast::Comment* c : comment_->List) {
       writeCommentPrefix(c, posFor(c->Pos()), next, last, t);
@@ -618,8 +618,18 @@ bool Printer::blankAfterInlineComment(token::Token t) const {
 // their source line; the comments then end their output line.
 bool Printer::breakAfterInlineComment(token::Token t) const {
   if (t == token::EOF_ || (t == token::RBRACE && (mode_ & noExtraLinebreak) == 0)) return true;
-  return blankAfterInlineComment(t) && (containsLinebreak() || madeBlankLine_) && (mode_ & noExtraLinebreak) == 0 &&
+  return blankAfterInlineComment(t) && (lineEndPending() || madeBlankLine_) && (mode_ & noExtraLinebreak) == 0 &&
          level_ == 0;
+}
+
+// Whether a line end is still queued for the next token. Comments moved
+// after the last token (afterMovedComment) stand, once printed, on lines
+// between it and the next token: read again, the line ends queued before
+// that token count those lines too, and all but the one a comment on a
+// line of its own takes are still there after the comments.
+bool Printer::lineEndPending() const {
+  if (containsLinebreak()) return true;
+  return movedInRound_ && droppedBreak_ && nlimit(out_.line - tokOutLine_) > 1;
 }
 
 // The line on which the last comment placed before next ends (c is the
@@ -731,6 +741,7 @@ void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next,
       case formfeed:
         wsbuf_[i] = ignore;
         droppedLinebreak = prev == nullptr;
+        droppedBreak_ = true;
         break;
       default: break;
     }
@@ -823,6 +834,7 @@ void Printer::afterMovedComment(SrcPos start, int startLine) {
   int span = pos_.line - start.line;
   if (pos_.line < startLine + span) pos_.line = last_.line = startLine + span;
   movedLine_ = pos_.line - span;
+  movedInRound_ = true;
 }
 
 void Printer::writeCommentSuffix(bool needsLinebreak, bool* wroteNewline, bool* droppedFF) {

@@ -327,6 +327,7 @@ class Printer {
   int roundEndLine(const ast::Comment* c, SrcPos next);
   bool blankAfterInlineComment(token::Token t) const;
   bool breakAfterInlineComment(token::Token t) const;
+  bool lineEndPending() const;
   void nextComment();
   bool commentBefore(SrcPos next) const {
     return commentOffset_ < next.offset && (!impliedSemi_ || !commentNewline_);
@@ -428,8 +429,10 @@ class Printer {
   int movedLine_ = 0;    // line the last comment starts on if it moved after a token
   int* linePtr_ = nullptr;
   bool endAlignment_ = false;
-  int funcLine_ = 0;
-  bool madeBlankLine_ = false;  // this round's first comment got a blank line before it  // output line of the last function declaration's "func"
+  int funcLine_ = 0;  // output line of the last function declaration's "func"
+  bool madeBlankLine_ = false;  // this round's first comment got a blank line before it
+  bool droppedBreak_ = false;   // a comment of this round on a line of its own took a queued line end
+  bool movedInRound_ = false;   // a comment of this round moved after a token
 
   const ast::List<ast::CommentGroup*>* comments_ = nullptr;
   struct CommentInfo {
