@@ -375,7 +375,13 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
     // (The token still ends a statement when it does: a line comment
     // placed after it would otherwise break the line there.)
     if (n > 0) writeByte(droppedFF ? '\f' : '\n', n);
+    if (n > 0) wroteNewline = true;
   }
+  // A section end the comments took with no line end written goes to the
+  // end of this line: the token now closes the comments' line, and what
+  // comes after (less indented, as after a closing parenthesis) must not
+  // share its columns.
+  if (droppedFF && !wroteNewline) endAlignment_ = true;
   if (linePtr_ != nullptr) {
     *linePtr_ = out_.line;
     linePtr_ = nullptr;
