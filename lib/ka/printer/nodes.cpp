@@ -134,6 +134,19 @@ std::string sanitizeImportPath(const ast::BasicLit* lit) {
   return literal::Quote(s);
 }
 
+// Whether x holds a node that takes its blanks from the depth it is
+// printed at: a binary operator or the colons of a slice.
+bool depthShapes(const ast::Node* x) {
+  std::vector<const ast::Node*> todo{x};
+  while (!todo.empty()) {
+    const ast::Node* n = todo.back();
+    todo.pop_back();
+    if (n->kind == ast::Kind::BinaryExpr || n->kind == ast::Kind::SliceExpr) return true;
+    ast::ForEachChild(n, [&](const ast::Node* c) { todo.push_back(c); });
+  }
+  return false;
+}
+
 bool isTypeName(const ast::Expr* x) {
   if (as<ast::Ident>(x) != nullptr) return true;
   if (const auto* s = as<ast::SelectorExpr>(x)) return isTypeName(s->X);
@@ -307,7 +320,7 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
     // measured as it is printed where it can be; the line break before it
     // is then made a section break afterwards if its size asks for one.
     bool measurable = prev.valid() && next.valid();
-    bool later = measurable && measurableInPlace(x);
+    bool later = measurable && measurableInPlace(x, depth);
     bool useFF = true;
     if (!later) {
       size = measurable ? nodeSize(x, infinity) : infinity + 1;
@@ -1534,10 +1547,13 @@ bool Printer::pendingCommentIn(SrcPos from, SrcPos to, bool (*keep)(std::string_
 // printer's when no comment can fall into it and no alignment is being
 // ended. Names and literals are measured directly anyway, and a size
 // known already is taken as it is.
-bool Printer::measurableInPlace(const ast::Expr* x) {
+bool Printer::measurableInPlace(const ast::Expr* x, int depth) {
   if (raw_ || endAlignment_ || x->kind == ast::Kind::Ident || x->kind == ast::Kind::BasicLit) return false;
   SrcPos end = posFor(x->End());
   if (!end.valid() || commentOffset_ < end.offset) return false;
+  // Below the top depth the item's own text may differ from its text
+  // printed alone, which is at the top depth.
+  if (depth > 1 && depthShapes(x)) return false;
   return sh_->sizes.find(x).key != x;
 }
 

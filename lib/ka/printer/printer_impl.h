@@ -372,7 +372,7 @@ class Printer {
     size_t cindex;
     int commentOffset;
   };
-  bool measurableInPlace(const ast::Expr* x);
+  bool measurableInPlace(const ast::Expr* x, int depth);
   InPlace inPlaceMark() const;
   int sizeInPlace(const ast::Expr* x, const InPlace& m, int maxSize);
   void makeSectionBreak(const InPlace& m);
