@@ -377,11 +377,11 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
     if (n > 0) writeByte(droppedFF ? '\f' : '\n', n);
     if (n > 0) wroteNewline = true;
   }
-  // A section end the comments took with no line end written goes to the
-  // end of this line: the token now closes the comments' line, and what
-  // comes after (less indented, as after a closing parenthesis) must not
-  // share its columns.
-  if (droppedFF && !wroteNewline) endAlignment_ = true;
+  // A section end the comments took with no line end written, where the
+  // token closes a level: the token now ends the comments' line, and the
+  // less indented lines after it must not share its columns (they would
+  // widen its indentation). The section ends with this line instead.
+  if (droppedFF && !wroteNewline && indent_ < lineIndent_) endAlignment_ = true;
   if (linePtr_ != nullptr) {
     *linePtr_ = out_.line;
     linePtr_ = nullptr;
@@ -401,6 +401,7 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
 
 void Printer::writeIndent() {
   int n = indent_;
+  lineIndent_ = n;
   out.append(static_cast<size_t>(n), '\t');
   pos_.offset += n;
   pos_.column += n;
@@ -475,7 +476,7 @@ void Printer::resetRaw(int limit) {
   opaque.clear();
   limit_ = static_cast<size_t>(limit);
   dead_ = false;
-  indent_ = level_ = mode_ = 0;
+  indent_ = lineIndent_ = level_ = mode_ = 0;
   impliedSemi_ = false;
   lastTok_ = prevOpen_ = token::ILLEGAL;
   wsbuf_.clear();

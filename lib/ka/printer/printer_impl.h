@@ -414,6 +414,7 @@ class Printer {
   bool dead_ = false;
 
   int indent_ = 0;
+  int lineIndent_ = 0;  // indentation the current output line started with
   int level_ = 0;  // composite literal nesting
   int mode_ = 0;
   bool impliedSemi_ = false;
