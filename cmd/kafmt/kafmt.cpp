@@ -56,7 +56,11 @@ errors::Error processFile(const std::string& filename, bool useStdin, const opti
 
 }  // namespace
 
-int run(const std::vector<std::string>& args) { return run(args, format::Source); }
+int run(const std::vector<std::string>& args) {
+  return run(args, [](const std::string& src, std::string& out, const std::string& filename) {
+    return format::Source(src, out, filename);
+  });
+}
 
 int run(const std::vector<std::string>& args, formatter format) {
   options opt;

@@ -12,7 +12,7 @@ namespace kafmt {
 
 // formatter prints src, the text of filename, in the standard layout into
 // out.
-using formatter = errors::Error (*)(std::string_view src, std::string& out, const std::string& filename);
+using formatter = errors::Error (*)(const std::string& src, std::string& out, const std::string& filename);
 
 // run is the command over args (without the program name); it returns the
 // exit status. format prints each file (tests hand in a faulty one).

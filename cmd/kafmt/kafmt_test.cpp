@@ -112,7 +112,7 @@ namespace {
 
 // A printer that breaks every file it prints, to show what the command
 // does when the printer is wrong.
-errors::Error brokenFormat(std::string_view src, std::string& out, const std::string& filename) {
+errors::Error brokenFormat(const std::string& src, std::string& out, const std::string& filename) {
   if (errors::Error err = format::Source(src, out, filename); err) return err;
   out += "}\n";
   return errors::Error();

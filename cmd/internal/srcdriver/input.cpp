@@ -15,10 +15,11 @@ errors::Result<std::string> ReadInput(const std::string& filename, bool useStdin
   return useStdin ? os::ReadAll(stdin, filename) : os::ReadFile(filename);
 }
 
-errors::Error CheckPrinted(const std::string& filename, std::string_view text) {
-  // Whether the text parses needs neither its comments nor its names.
+errors::Error CheckPrinted(const std::string& filename, const std::string& text) {
+  // Whether the text parses needs neither its comments nor its names, nor
+  // more than one declaration at a time.
   token::FileSet fset;
-  parser::FileResult r = parser::ParseFile(fset, filename, text, parser::SkipObjectResolution);
+  parser::FileResult r = parser::ParseFileByDecl(fset, filename, text, 0, [](ast::File&, ast::Decl*) {});
   if (!r.err && r.file != nullptr) return errors::Error();
   std::string why = r.err ? r.err.message() : "it does not fit in the position table";
   if (const auto* list = r.err.as<scanner::ErrorList>(); list != nullptr && !list->Empty()) {

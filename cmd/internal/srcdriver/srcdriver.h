@@ -95,6 +95,6 @@ std::shared_mutex& childLock();
 // Text that no longer parses is an internal error naming the file; where
 // the printed text fails is given in its own terms, never as a place in
 // the user's file.
-errors::Error CheckPrinted(const std::string& filename, std::string_view text);
+errors::Error CheckPrinted(const std::string& filename, const std::string& text);
 
 }  // namespace srcdriver

@@ -84,15 +84,26 @@ class Arena {
   }
 
   void Clear() {
-    for (Pool& pool : pools_) {
-      for (Slab* s = pool.slab; s != nullptr; s = s->prev) pool.destroy(s);
-      pool.slab = nullptr;
-      pool.nextCap = 0;
-    }
+    destroyAll();
     for (size_t i = chunks_.size(); i > 0; i--) std::free(chunks_[i - 1]);
     chunks_.clear();
     cur_ = end_ = nullptr;
     footprint_ = 0;
+  }
+
+  // Rewind destroys every object like Clear but keeps the newest (the
+  // largest) chunk for what comes next, so an arena refilled again and
+  // again (once per declaration, say) neither returns to the system nor
+  // asks it for memory each time.
+  void Rewind() {
+    if (chunks_.empty()) return;
+    destroyAll();
+    char* keep = chunks_.back();
+    size_t size = static_cast<size_t>(end_ - keep);
+    for (size_t i = chunks_.size() - 1; i > 0; i--) std::free(chunks_[i - 1]);
+    chunks_.assign(1, keep);
+    cur_ = keep;
+    footprint_ = size;
   }
 
  private:
@@ -108,6 +119,14 @@ class Arena {
     void (*destroy)(Slab*) = nullptr;
     uint32_t nextCap = 0;
   };
+
+  void destroyAll() {
+    for (Pool& pool : pools_) {
+      for (Slab* s = pool.slab; s != nullptr; s = s->prev) pool.destroy(s);
+      pool.slab = nullptr;
+      pool.nextCap = 0;
+    }
+  }
 
   template <typename T>
   static constexpr size_t slabHeader() {

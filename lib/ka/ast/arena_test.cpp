@@ -65,6 +65,31 @@ TEST(Arena, ReserveSizesOnlyTheNextChunk) {
   EXPECT_LT(a.Footprint(), (size_t(1) << 20) + (size_t(1) << 18));
 }
 
+// Rewinding destroys what the arena holds and keeps its newest chunk:
+// refilled round after round with the same amount, the arena soon stops
+// growing and hands out the same memory again.
+TEST(Arena, RewindKeepsOneChunkForTheNextRound) {
+  int live = 0;
+  Arena a;
+  a.Rewind();  // nothing to keep yet
+  EXPECT_EQ(a.Footprint(), 0u);
+  std::vector<size_t> footprints;
+  std::vector<void*> starts;
+  for (int round = 0; round < 6; round++) {
+    starts.push_back(a.Allocate(64, 8));
+    for (int i = 0; i < 2000; i++) a.New<Counted>(&live);
+    EXPECT_EQ(a.Copy("text"), "text");
+    EXPECT_EQ(live, 2000);
+    footprints.push_back(a.Footprint());
+    a.Rewind();
+    EXPECT_EQ(live, 0);
+    EXPECT_GT(a.Footprint(), 0u);
+    EXPECT_LE(a.Footprint(), footprints.back());
+  }
+  EXPECT_EQ(footprints[5], footprints[4]);
+  EXPECT_EQ(starts[5], starts[4]);
+}
+
 TEST(Arena, NodesOfAFileDieWithIt) {
   auto f = std::make_unique<File>();
   Ident* id = NewIdent(f.get(), "a_name_far_longer_than_any_small_string_buffer");

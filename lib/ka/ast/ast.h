@@ -806,14 +806,25 @@ struct File : Node {
   // string that dies before the file.
   std::string_view Copy(std::string_view s) { return arena_.Copy(s); }
 
-  // Source is the text the file was parsed from; the names, literals and
-  // comments of the tree view it. It is followed by a NUL byte.
-  std::string_view Source() const { return source_; }
+  // Source is the text the file was parsed from, its own or one its caller
+  // keeps (ViewSource); the names, literals and comments of the tree view
+  // it. It is followed by a NUL byte.
+  std::string_view Source() const { return view_; }
   // SetSource makes the file own src (the parser calls it before parsing).
-  void SetSource(std::string src) { source_ = std::move(src); }
+  void SetSource(std::string src) {
+    source_ = std::move(src);
+    view_ = source_;
+  }
+  // ViewSource makes the file view src, which its owner keeps unchanged
+  // for as long as the file lives, a NUL byte after its end included.
+  void ViewSource(std::string_view src) {
+    source_.clear();
+    view_ = src;
+  }
 
  private:
   std::string source_;
+  std::string_view view_;
 };
 
 // ---------------------------------------------------------------------------

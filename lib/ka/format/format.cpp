@@ -1,5 +1,6 @@
 #include "lib/ka/format/format.h"
 
+#include <memory>
 #include <vector>
 
 #include "lib/ka/ast/ast.h"
@@ -46,6 +47,50 @@ bool sortChanged(token::FileSet& fset, ast::File& file) {
   return importSpecs(file) != before || commentPositions(file) != comments;
 }
 
+// printed holds what printing a source gave.
+struct printed {
+  errors::Error err;
+  bool parsed = false;  // the source parsed (err is then the printer's)
+  bool sorted = false;  // sorting the imports moved or removed some
+};
+
+// print parses src and prints it into out, sorting the leading imports
+// first. It holds one declaration at a time besides the imports and the
+// comments: each is printed as soon as it is parsed, and freed.
+printed print(const std::string& src, const std::string& filename, std::string& out) {
+  printed res;
+  token::FileSet fset;
+  std::unique_ptr<printer::Stream> stream;
+  // The leading imports are complete when the first other declaration
+  // comes, or at the end.
+  auto start = [&](ast::File& file) {
+    res.sorted = sortChanged(fset, file);
+    stream = std::make_unique<printer::Stream>(out, fset, file);
+  };
+  auto r = parser::ParseFileByDecl(fset, filename, src, parseMode, [&](ast::File& file, ast::Decl* d) {
+    if (stream == nullptr) start(file);
+    stream->Decl(d);
+  });
+  if (r.file == nullptr) {
+    res.err = errors::New("cannot add " + filename + " to the position table");
+    return res;
+  }
+  if (r.err) {
+    res.err = r.err;
+    // Sorting joined lines of the table, so the lines of errors past the
+    // imports are off: they are found again on the text as it is.
+    if (res.sorted) {
+      token::FileSet again;
+      res.err = parser::ParseFileByDecl(again, filename, src, parseMode, [](ast::File&, ast::Decl*) {}).err;
+    }
+    return res;
+  }
+  res.parsed = true;
+  if (stream == nullptr) start(*r.file);
+  res.err = stream->Finish();
+  return res;
+}
+
 // Imports that sorting moved or removed take their comments and lines
 // with them, and the printed result, sorted once more, may still move;
 // even unsorted, it may print differently once parsed, since the moved
@@ -55,15 +100,25 @@ bool sortChanged(token::FileSet& fset, ast::File& file) {
 // the same output.
 errors::Error settleImports(std::string& out) {
   for (int round = 0; round < 4; round++) {
-    token::FileSet fset;
-    auto r = parser::ParseFile(fset, "", out, parseMode);
-    if (r.err || r.file == nullptr) return {};  // reported by the caller's check of the output
-    sortChanged(fset, *r.file);
     std::string again;
-    if (auto err = printer::Fprint(again, fset, *r.file)) return err;
+    printed p = print(out, "", again);
+    if (!p.parsed) return {};  // reported by the caller's check of the output
+    if (p.err) return p.err;
     if (again == out) return {};
     out = std::move(again);
   }
+  return {};
+}
+
+// printAndSettle is print, with the imports settled when sorting moved any.
+errors::Error printAndSettle(const std::string& src, const std::string& filename, std::string& out, bool internal) {
+  printed p = print(src, filename, out);
+  if (p.err) {
+    out.clear();
+    if (internal && !p.parsed) return errors::New("formatting internal error (" + p.err.message() + ")");
+    return p.err;
+  }
+  if (p.sorted) return settleImports(out);
   return {};
 }
 
@@ -74,32 +129,20 @@ errors::Error Node(std::string& out, token::FileSet& fset, const ast::File& file
   if (!HasGroupedImports(file)) return printer::Fprint(out, fset, file);
 
   // Sorting changes the tree and the line table, so it works on a copy
-  // made by printing and parsing again.
+  // made by printing and parsing again (a declaration at a time: never a
+  // second whole tree).
   std::string text;
   if (auto err = printer::Fprint(text, fset, file)) return err;
-  auto r = parser::ParseFile(fset, "", std::move(text), parseMode);
-  if (r.err || r.file == nullptr) {
-    return errors::New("formatting internal error (" + (r.err ? r.err.message() : std::string("no file")) + ")");
-  }
-  bool changed = sortChanged(fset, *r.file);
-  if (auto err = printer::Fprint(out, fset, *r.file)) {
-    out.clear();
-    return err;
-  }
-  if (changed) return settleImports(out);
-  return {};
+  return printAndSettle(text, "", out, true);
+}
+
+errors::Error Source(const std::string& src, std::string& out, const std::string& filename) {
+  out.clear();
+  return printAndSettle(src, filename, out, false);
 }
 
 errors::Error Source(std::string_view src, std::string& out, const std::string& filename) {
-  out.clear();
-  token::FileSet fset;
-  auto r = parser::ParseFile(fset, filename, src, parseMode);
-  if (r.err) return r.err;
-  if (r.file == nullptr) return errors::New("cannot add " + filename + " to the position table");
-  bool changed = sortChanged(fset, *r.file);
-  if (auto err = printer::Fprint(out, fset, *r.file)) return err;
-  if (changed) return settleImports(out);
-  return {};
+  return Source(std::string(src), out, filename);
 }
 
 }  // namespace format

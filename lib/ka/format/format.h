@@ -27,7 +27,13 @@ errors::Error Node(std::string& out, token::FileSet& fset, const ast::File& file
 
 // Source parses src (comments kept) under filename and formats it as Node
 // does. A syntax error is returned as the parser returned it, carrying the
-// positioned error list.
+// positioned error list. It holds a declaration of the tree at a time
+// beside the text, never the whole tree; given a std::string it works on
+// it in place, given a view on a copy.
+errors::Error Source(const std::string& src, std::string& out, const std::string& filename = "");
 errors::Error Source(std::string_view src, std::string& out, const std::string& filename = "");
+inline errors::Error Source(const char* src, std::string& out, const std::string& filename = "") {
+  return Source(std::string_view(src), out, filename);
+}
 
 }  // namespace format

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,54 @@ TEST(Format, UnprintableHeaderAndBodySizes) {
   EXPECT_EQ(formatted(out, "sizes.ka"), out);
 }
 
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  for (size_t i = s.find(from); i != std::string::npos; i = s.find(from, i + to.size())) s.replace(i, from.size(), to);
+  return s;
+}
+
+// Printing a file handed over a declaration at a time, each freed before
+// the next is parsed, gives what printing the whole tree gives: also where
+// declarations share lines, so that the printer has looked at a line
+// whose end the parser had not reached yet.
+TEST(Format, PrintingByDeclarationIsPrintingTheWholeTree) {
+  std::vector<fs::path> files = testdata(".ka");
+  for (const char* ext : {".input", ".golden"}) {
+    std::vector<fs::path> more = testdata(ext);
+    files.insert(files.end(), more.begin(), more.end());
+  }
+  ASSERT_FALSE(files.empty());
+  std::vector<std::pair<std::string, std::string>> srcs;
+  for (const fs::path& p : files) {
+    std::string src = readFile(p);
+    std::string name = p.filename().string();
+    srcs.push_back({name, src});
+    srcs.push_back({name + " (joined)", replaced(replaced(src, "}\n\nfunc ", "}; func "), ")\n\n", "); ")});
+    srcs.push_back({name + " (no blank lines)", replaced(src, "\n\n", "\n")});
+  }
+  for (const auto& [name, src] : srcs) {
+    token::FileSet fset;
+    auto r = parser::ParseFile(fset, name, src, parser::ParseComments | parser::SkipObjectResolution);
+    if (r.err) continue;  // inputs of error tests
+    std::string want;
+    ASSERT_FALSE(printer::Fprint(want, fset, *r.file));
+
+    token::FileSet sfset;
+    std::string got;
+    std::unique_ptr<printer::Stream> stream;
+    int streamed = 0;
+    auto s = parser::ParseFileByDecl(sfset, name, src, parser::ParseComments, [&](ast::File& f, ast::Decl* d) {
+      if (stream == nullptr) stream = std::make_unique<printer::Stream>(got, sfset, f);
+      stream->Decl(d);
+      streamed++;
+    });
+    ASSERT_FALSE(s.err) << name;
+    if (stream == nullptr) stream = std::make_unique<printer::Stream>(got, sfset, *s.file);
+    ASSERT_FALSE(stream->Finish());
+    EXPECT_EQ(got, want) << name << ": " << firstDiff(got, want);
+    EXPECT_EQ(streamed + s.file->Decls.size(), r.file->Decls.size()) << name;
+  }
+}
+
 TEST(Format, SyntaxErrorsComeBackAsTheParserReportsThem) {
   struct Case {
     const char* src;
@@ -225,6 +274,10 @@ TEST(Format, SyntaxErrorsComeBackAsTheParserReportsThem) {
       {"package p\nfunc f() {\n", "bad.ka:3:1: expected '}', found 'EOF'"},
       {"package p\nvar x = 1 2\n", "bad.ka:2:11: expected ';', found 2"},
       {"func f() {}\n", "bad.ka:1:1: expected 'package', found 'func'"},
+      // Sorting drops the duplicate import and joins its line before the
+      // error further down is met; the error is still on the file's line.
+      {"package p\n\nimport (\n\t\"a\"\n\t\"a\"\n)\n\nfunc f() {}\n\nvar x = )\n", "bad.ka:10:9: expected operand, found ')'"},
+      {"package p\n\nimport (\n\t\"b\"\n\t\"a\"\n)\n\nfunc f() {}\n\nvar x = )\n", "bad.ka:10:9: expected operand, found ')'"},
   };
   for (const auto& c : cases) {
     std::string out = "stale";

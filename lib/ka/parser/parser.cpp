@@ -11,10 +11,10 @@
 namespace parser {
 
 Parser::Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::string_view src, unsigned mode)
-    : fset_(fset), file_(file), tree_(tree), mode_(mode), src_(src) {
+    : fset_(fset), file_(file), tree_(tree), nodes_(&tree->Arena()), mode_(mode), src_(src) {
   unresolvedMark_.Name = "<unresolved>";
   resolving_ = (mode & SkipObjectResolution) == 0;
-  if (resolving_) tree_->Scope = make<ast::Scope>();
+  if (resolving_) tree_->Scope = tree_->New<ast::Scope>();
   unsigned smode = (mode & ParseComments) != 0 ? unsigned{scanner::ScanComments} : 0u;
   // Scanner errors skip the one-per-line rule but not the limit: past it
   // the parse stops, so that no input can pile up errors without bound.
@@ -55,9 +55,9 @@ ast::Comment* Parser::consumeComment(int* endline) {
       if (c == '\n') (*endline)++;
     }
   }
-  ast::Comment* c = make<ast::Comment>();
+  ast::Comment* c = tree_->New<ast::Comment>();
   c->Slash = cur_.pos;
-  c->Text = text();
+  c->Text = text(tree_->Arena());
   next0();
   return c;
 }
@@ -65,7 +65,7 @@ ast::Comment* Parser::consumeComment(int* endline) {
 // consumeCommentGroup collects the comments that follow each other with at
 // most n line breaks between them into a group, and records the group.
 ast::CommentGroup* Parser::consumeCommentGroup(int n, int* endline) {
-  ast::CommentGroup* g = make<ast::CommentGroup>();
+  ast::CommentGroup* g = tree_->New<ast::CommentGroup>();
   *endline = lineOf(cur_.pos);
   groupScratch_.clear();
   while (cur_.tok == token::COMMENT && lineOf(cur_.pos) <= *endline + n) {
@@ -463,7 +463,22 @@ void Parser::parseFile() {
     tree_->Decls.push_back(d);
   }
   if ((mode_ & ImportsOnly) != 0) return;
-  while (cur_.tok != token::EOF_) tree_->Decls.push_back(parseDecl(declStart));
+  if (each_ == nullptr) {
+    while (cur_.tok != token::EOF_) tree_->Decls.push_back(parseDecl(declStart));
+    return;
+  }
+  // One declaration at a time; once the parse has failed they are only
+  // parsed on, for the errors.
+  struct restore {
+    Parser* p;
+    ~restore() { p->nodes_ = &p->tree_->Arena(); }
+  } r{this};
+  nodes_ = declNodes_;
+  while (cur_.tok != token::EOF_) {
+    ast::Decl* d = parseDecl(declStart);
+    if (errors_.Empty()) (*each_)(*tree_, d);
+    declNodes_->Rewind();
+  }
 }
 
 ast::Expr* Parser::parseExprOnly() {
@@ -505,6 +520,22 @@ FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::str
   return ParseFile(fset, filename, std::string(src), mode);
 }
 
+namespace {
+
+// parseInto parses the source r.file holds.
+void parseInto(Parser& p, FileResult& r) {
+  try {
+    p.parseFile();
+  } catch (const bailout&) {
+    // The tree keeps what was completed.
+  }
+  p.finish();
+  p.errors().Sort();
+  r.err = p.errors().Err();
+}
+
+}  // namespace
+
 FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::string&& src, unsigned mode) {
   FileResult r;
   token::File* file = addFile(fset, filename, src, &r.err);
@@ -514,14 +545,23 @@ FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::str
   // The tree views its source, so the file keeps it.
   r.file->SetSource(std::move(src));
   Parser p(fset, file, r.file.get(), r.file->Source(), mode);
-  try {
-    p.parseFile();
-  } catch (const bailout&) {
-    // The tree keeps what was completed.
-  }
-  p.finish();
-  p.errors().Sort();
-  r.err = p.errors().Err();
+  parseInto(p, r);
+  return r;
+}
+
+FileResult ParseFileByDecl(token::FileSet& fset, const std::string& filename, const std::string& src, unsigned mode,
+                           const DeclFunc& each) {
+  FileResult r;
+  token::File* file = addFile(fset, filename, src, &r.err);
+  if (file == nullptr) return r;
+  r.file = std::make_unique<ast::File>();
+  r.file->ViewSource(src);
+  // Objects would point into declarations that are gone.
+  mode |= SkipObjectResolution;
+  ast::Arena nodes;
+  Parser p(fset, file, r.file.get(), r.file->Source(), mode);
+  p.byDecl(&each, &nodes);
+  parseInto(p, r);
   return r;
 }
 

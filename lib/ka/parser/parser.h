@@ -2,6 +2,7 @@
 // and the comments kept.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,22 @@ FileResult ParseFile(token::FileSet& fset, const std::string& filename, std::str
 inline FileResult ParseFile(token::FileSet& fset, const std::string& filename, const char* src, unsigned mode) {
   return ParseFile(fset, filename, std::string_view(src), mode);
 }
+
+// DeclFunc receives one declaration of a file parsed a declaration at a
+// time, with the tree made so far (package clause, leading imports,
+// comments up to the token after the declaration).
+using DeclFunc = std::function<void(ast::File& file, ast::Decl* decl)>;
+
+// ParseFileByDecl parses src as ParseFile does, but holds only one
+// declaration at a time: each declaration after the leading imports goes
+// to each as soon as it is complete, and is freed when each returns. So
+// the tree that comes back has the package clause, the leading import
+// declarations and every comment, and no other declaration. each sees
+// only what parses so far: after the first error it is no longer called
+// (the parse goes on for the errors). Names are not resolved. The tree
+// views src, which the caller keeps unchanged while the tree lives.
+FileResult ParseFileByDecl(token::FileSet& fset, const std::string& filename, const std::string& src, unsigned mode,
+                           const DeclFunc& each);
 
 struct ExprResult {
   std::unique_ptr<ast::File> owner;  // owns the expression's nodes (its other fields are empty)

@@ -112,6 +112,13 @@ class Parser {
  public:
   Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::string_view src, unsigned mode);
 
+  // byDecl makes parseFile hand each declaration after the leading imports
+  // to each, made in nodes, which is rewound after each of them.
+  void byDecl(const DeclFunc* each, ast::Arena* nodes) {
+    each_ = each;
+    declNodes_ = nodes;
+  }
+
   // The productions entered from outside.
   void parseFile();
   ast::Expr* parseExprOnly();
@@ -270,14 +277,17 @@ class Parser {
   // text is the current token's text as the tree keeps it: a view of the
   // source, or a copy in the arena when the scanner had to rewrite it
   // (carriage returns dropped) into a buffer of its own.
-  std::string_view text() {
+  std::string_view text() { return text(*nodes_); }
+  std::string_view text(ast::Arena& arena) {
     if (cur_.lit.data() >= src_.data() && cur_.lit.data() + cur_.lit.size() <= src_.data() + src_.size()) return cur_.lit;
-    return tree_->Copy(cur_.lit);
+    return arena.Copy(cur_.lit);
   }
 
+  // Nodes are made in nodes_; what outlives a declaration handed out one
+  // at a time (comments, the file's own fields) in the tree's arena.
   template <typename T>
   T* make() {
-    return tree_->New<T>();
+    return nodes_->New<T>();
   }
 
   // Lists are gathered on one stack shared by all productions (a nested
@@ -289,7 +299,7 @@ class Parser {
   ast::List<T*> collect(size_t from) {
     size_t n = scratch_.size() - from;
     ast::Node* const* src = scratch_.data() + from;
-    ast::List<T*> v(&tree_->Arena());
+    ast::List<T*> v(nodes_);
     v.reserve(n);
     for (size_t i = 0; i < n; i++) v.push_back(static_cast<T*>(src[i]));
     scratch_.resize(from);
@@ -299,6 +309,9 @@ class Parser {
   token::FileSet& fset_;
   token::File* file_;
   ast::File* tree_;
+  ast::Arena* nodes_;
+  const DeclFunc* each_ = nullptr;
+  ast::Arena* declNodes_ = nullptr;
   unsigned mode_;
   bool resolving_ = true;  // names are declared and resolved
   std::string_view src_;

@@ -633,5 +633,100 @@ TEST(Parser, SharedPositionTable) {
   EXPECT_EQ(scanner::FormatError(b.err), "b.ka:2:9: expected operand, found ')'\nb.ka:3:1: expected ';', found 'EOF'\n");
 }
 
+// What parsing a declaration at a time shows: each declaration after the
+// leading imports, then the tree of what stays (the imports, all comments).
+struct Streamed {
+  std::vector<std::string> decls;  // dumped as they came
+  std::string file;                // Dump of the tree that came back
+  std::vector<std::string> comments;
+  std::string errors;
+};
+
+std::vector<std::string> commentsOf(const ast::File& f) {
+  std::vector<std::string> out;
+  for (const ast::CommentGroup* g : f.Comments) {
+    for (const ast::Comment* c : g->List) out.push_back(std::to_string(c->Slash) + std::string(c->Text));
+  }
+  return out;
+}
+
+Streamed streamed(const std::string& src) {
+  Streamed s;
+  token::FileSet fset;
+  FileResult r = ParseFileByDecl(fset, "x.ka", src, ParseComments, [&](ast::File& f, ast::Decl* d) {
+    EXPECT_EQ(f.Source().data(), src.data());  // viewed, not copied
+    s.decls.push_back(Dump(d));
+  });
+  EXPECT_NE(r.file, nullptr);
+  if (r.file == nullptr) return s;
+  s.file = Dump(r.file.get());
+  s.comments = commentsOf(*r.file);
+  s.errors = errorsOf(r);
+  return s;
+}
+
+// The same from a whole tree: the declarations after the imports leave
+// it, the rest stays.
+Streamed whole(const std::string& src) {
+  Streamed s;
+  auto p = parse(src, ParseComments | SkipObjectResolution);
+  ast::File& f = *p->r.file;
+  size_t imports = 0;
+  while (imports < f.Decls.size() && ast::As<ast::GenDecl>(f.Decls[imports]) != nullptr &&
+         ast::As<ast::GenDecl>(f.Decls[imports])->Tok == token::IMPORT) {
+    imports++;
+  }
+  for (size_t i = imports; i < f.Decls.size(); i++) s.decls.push_back(Dump(f.Decls[i]));
+  f.Decls.erase(f.Decls.begin() + imports, f.Decls.end());
+  s.file = Dump(&f);
+  s.comments = commentsOf(f);
+  s.errors = errorsOf(p->r);
+  return s;
+}
+
+TEST(Parser, ByDeclHandsOutTheDeclarationsOfTheWholeTree) {
+  const std::string srcs[] = {
+      readFixture("constructs.ka"),
+      "package p\n",
+      "// doc\npackage p // the name\n\nimport \"a\"\n\nimport (\n\t\"b\" // b\n\tc \"d\"\n)\n",
+      "package p\n\nimport \"a\"\n\n// T is a type.\ntype T int // of its own\n\n/* between */\n\n"
+      "func f() {\n\t// inside\n\tx := `raw\r\nstring`\n}\n\nvar v = []int{1, /* one */ 2}\n// at the end\n",
+  };
+  for (const std::string& src : srcs) {
+    Streamed got = streamed(src), want = whole(src);
+    EXPECT_EQ(got.decls, want.decls) << src;
+    EXPECT_EQ(got.file, want.file) << src;
+    EXPECT_EQ(got.comments, want.comments) << src;
+    EXPECT_EQ(got.errors, "") << src;
+  }
+}
+
+// Once the parse has failed no declaration is handed out, and the errors
+// are those of a whole parse; a damaged file never leaves the tree
+// pointing into declarations that are gone (the sanitizers would tell).
+TEST(Parser, ByDeclStopsAtTheFirstErrorAndReportsLikeAWholeParse) {
+  const std::string bad = "package p\n\nfunc a() {}\n\nvar b = )\n\nfunc c() {}\n";
+  Streamed s = streamed(bad);
+  EXPECT_EQ(s.decls, whole("package p\n\nfunc a() {}\n").decls);
+  EXPECT_EQ(s.errors.substr(0, 38), "x.ka:5:9: expected operand, found ')'\n");
+  EXPECT_EQ(s.errors, whole(bad).errors);
+
+  std::string src = readFixture("constructs.ka");
+  ASSERT_FALSE(src.empty());
+  for (size_t n = 0; n < src.size(); n += 7) {
+    for (const std::string& variant : {src.substr(0, n), src.substr(0, n) + src.substr(n + 1)}) {
+      Streamed got = streamed(variant), want = whole(variant);
+      ASSERT_EQ(got.errors, want.errors) << variant;
+      if (want.errors.empty()) {
+        ASSERT_EQ(got.decls, want.decls) << variant;
+      } else {
+        ASSERT_LE(got.decls.size(), want.decls.size()) << variant;
+      }
+      ASSERT_EQ(got.file, want.file) << variant;
+      ASSERT_EQ(got.comments, want.comments) << variant;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace parser

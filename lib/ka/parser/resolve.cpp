@@ -157,7 +157,7 @@ void Parser::finish() {
 
   if (tree_->Name == nullptr) {
     // The package clause failed: the tree is an empty file.
-    tree_->Name = make<ast::Ident>();
+    tree_->Name = tree_->New<ast::Ident>();
     tree_->Doc = nullptr;
     tree_->Decls.clear();
     tree_->Imports.clear();

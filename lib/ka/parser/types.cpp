@@ -86,7 +86,7 @@ ast::Ident* Parser::identOf(ast::Expr* x) {
 }
 
 ast::List<ast::Ident*> Parser::makeIdentList(ast::Node* const* list, size_t n) {
-  ast::List<ast::Ident*> idents(&tree_->Arena());
+  ast::List<ast::Ident*> idents(nodes_);
   idents.reserve(n);
   for (size_t i = 0; i < n; i++) idents.push_back(identOf(static_cast<ast::Expr*>(list[i])));
   return idents;

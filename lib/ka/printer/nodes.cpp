@@ -1731,34 +1731,59 @@ void Printer::endSectionAfter(size_t from) {
   }
 }
 
-void Printer::declList(const ast::List<ast::Decl*>& list) {
-  Token t = token::ILLEGAL;
-  for (const ast::Decl* d : list) {
-    Token prev = t;
-    t = declToken(d);
-    // What is printed above the declaration is final: lay it out.
-    drain();
-    size_t from = out.size();
-    if (printedAny()) {
-      // A blank line between declarations of different kinds and before a
-      // documented one.
-      int min = (prev != t || declDoc(d) != nullptr) ? 2 : 1;
-      linebreak(lineFor(d->Pos()), min, ignore, false);
-    }
-    decl(d);
-    // A function printed on several lines starts a new section.
-    if (t == token::FUNC && from > 0 && !raw_ && out_.line > funcLine_) endSectionAfter(from);
+void Printer::fileDecl(const ast::Decl* d) {
+  Token prev = declTok_;
+  Token t = declToken(d);
+  declTok_ = t;
+  // What is printed above the declaration is final: lay it out.
+  drain();
+  size_t from = out.size();
+  if (printedAny()) {
+    // A blank line between declarations of different kinds and before a
+    // documented one.
+    int min = (prev != t || declDoc(d) != nullptr) ? 2 : 1;
+    linebreak(lineFor(d->Pos()), min, ignore, false);
   }
+  decl(d);
+  // A function printed on several lines starts a new section.
+  if (t == token::FUNC && from > 0 && !raw_ && out_.line > funcLine_) endSectionAfter(from);
 }
 
-void Printer::printFile(const ast::File& f) {
+void Printer::beginFile(const ast::File& f) {
   comments_ = &f.Comments;
   nextComment();
   setPos(f.Pos());
   tok(token::PACKAGE);
   ws(blank);
   if (f.Name != nullptr) expr(f.Name);
-  declList(f.Decls);
+  declTok_ = token::ILLEGAL;
+  for (const ast::Decl* d : f.Decls) fileDecl(d);
+}
+
+void Printer::streamDecl(const ast::Decl* d) {
+  // The tree has grown since the last declaration: comments may have
+  // joined the list after the printer ran out of them, and the line table
+  // has more lines than the look-up hints (here and in the measuring
+  // printers) assume. The sizes measured are of nodes that are gone;
+  // their addresses may come again.
+  if (comment_ == nullptr || commentOffset_ == kInfinity) {
+    if (comments_ != nullptr && cindex_ < comments_->size()) nextComment();
+  }
+  forgetLineHints();
+  for (const std::unique_ptr<Printer>& m : sh_->pool) m->forgetLineHints();
+  sh_->sizes.clear();
+  fileDecl(d);
+}
+
+void Printer::forgetLineHints() {
+  // The next look-up starts from the same line, but searches.
+  hintEnd_ = hintStart_;
+  prevEnd_ = prevStart_;
+  cachedPos_ = -1;
+}
+
+void Printer::printFile(const ast::File& f) {
+  beginFile(f);
   ws(newline);
 }
 

@@ -1105,6 +1105,34 @@ errors::Error Fprint(std::string& out, const token::FileSet& fset, const ast::Fi
   return {};
 }
 
+struct Stream::state {
+  state(std::string& out, const token::File* tf) : p(tf, false, &sh), lay(out) {}
+  Shared sh;
+  Printer p;
+  Layout lay;
+};
+
+Stream::Stream(std::string& out, const token::FileSet& fset, const ast::File& file) {
+  const token::File* tf = fileOf(fset, file.Package);
+  if (tf == nullptr && file.Name != nullptr) tf = fileOf(fset, file.Name->NamePos);
+  size_t hint = tf != nullptr ? static_cast<size_t>(tf->Size()) : 0;
+  out.reserve(out.size() + hint + hint / 8);
+  s_ = std::make_unique<state>(out, tf);
+  s_->p.setLayout(&s_->lay);
+  s_->p.beginFile(file);
+}
+
+Stream::~Stream() = default;
+
+void Stream::Decl(const ast::Decl* d) { s_->p.streamDecl(d); }
+
+errors::Error Stream::Finish() {
+  s_->p.endFile();
+  s_->p.finish();
+  s_->lay.take(s_->p.out, s_->p.opaque, true);
+  return {};
+}
+
 errors::Error FprintNode(std::string& out, const token::FileSet& fset, const ast::Node& node) {
   if (node.kind == ast::Kind::File) return Fprint(out, fset, static_cast<const ast::File&>(node));
   Shared sh;

@@ -49,18 +49,30 @@ class SizeTable {
   struct Slot {
     const ast::Node* key;
     int size;
+    uint32_t gen;  // slots of an older generation are empty
   };
   Slot& find(const ast::Node* n) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     size_t mask = slots_.size() - 1;
     for (size_t i = hash(n) & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
+      if (s.gen != gen_) {
+        s = Slot{nullptr, 0, gen_};
+        return s;
+      }
       if (s.key == n) return s;
       if (s.key == nullptr) return s;
     }
   }
   // Records that the slot last returned empty now holds a key.
   void added() { count_++; }
+  // clear forgets every size at once (the slots go stale, to be emptied
+  // when met).
+  void clear() {
+    if (count_ == 0) return;
+    gen_++;
+    count_ = 0;
+  }
 
  private:
   static size_t hash(const ast::Node* n) {
@@ -68,11 +80,11 @@ class SizeTable {
     return static_cast<size_t>((v >> 3) * 0x9E3779B97F4A7C15ull >> 16);
   }
   void grow() {
-    std::vector<Slot> old(slots_.size() < 1024 ? 1024 : slots_.size() * 2, Slot{nullptr, 0});
+    std::vector<Slot> old(slots_.size() < 1024 ? 1024 : slots_.size() * 2, Slot{nullptr, 0, gen_});
     old.swap(slots_);
     size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
-      if (s.key == nullptr) continue;
+      if (s.key == nullptr || s.gen != gen_) continue;
       size_t i = hash(s.key) & mask;
       while (slots_[i].key != nullptr) i = (i + 1) & mask;
       slots_[i] = s;
@@ -80,6 +92,7 @@ class SizeTable {
   }
   std::vector<Slot> slots_;
   size_t count_ = 0;
+  uint32_t gen_ = 0;
 };
 
 // State shared by a printer and the printers it starts to measure nodes.
@@ -247,6 +260,14 @@ class Printer {
 
   void printFile(const ast::File& f);
   void printNode(const ast::Node* n);
+  // A file a declaration at a time: beginFile with the package clause and
+  // the declarations the tree holds, streamDecl for each one after them
+  // (the tree and its comments may have grown in between, the nodes of
+  // the declaration before may be gone), then endFile.
+  void beginFile(const ast::File& f);
+  void streamDecl(const ast::Decl* d);
+  void endFile() { ws(newline); }
+  void forgetLineHints();
   // Writes what is still pending (comments, white space) at the end.
   void finish();
   // Makes the printer hand its finished text to lay while it prints.
@@ -382,7 +403,7 @@ class Printer {
   int distanceFrom(token::Pos startPos, int startOutLine, int startOutCol);
   void funcDecl(const ast::FuncDecl* d);
   void decl(const ast::Decl* d);
-  void declList(const ast::List<ast::Decl*>& list);
+  void fileDecl(const ast::Decl* d);
   void endSectionAfter(size_t from);
 
   // One level of a binary expression's left spine.
@@ -431,6 +452,7 @@ class Printer {
   int* linePtr_ = nullptr;
   bool endAlignment_ = false;
   int funcLine_ = 0;  // output line of the last function declaration's "func"
+  token::Token declTok_ = token::ILLEGAL;  // of the last declaration of the file printed
   bool madeBlankLine_ = false;  // this round's first comment got a blank line before it
   bool droppedBreak_ = false;   // a comment of this round on a line of its own took a queued line end
   bool movedInRound_ = false;   // a comment of this round moved after a token
