@@ -114,6 +114,8 @@ class List {
   T* erase(const T* first, const T* last) {
     size_t at = static_cast<size_t>(first - data_);
     size_t n = static_cast<size_t>(last - first);
+    // (An empty list may have no array at all.)
+    if (n == 0) return data_ + at;
     std::memmove(data_ + at, data_ + at + n, (size_ - at - n) * sizeof(T));
     size_ -= static_cast<uint32_t>(n);
     return data_ + at;

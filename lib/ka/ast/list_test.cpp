@@ -71,6 +71,20 @@ TEST(List, BehavesLikeAVector) {
   EXPECT_TRUE(l.empty());
 }
 
+// A list that never held anything has no array: edits that change nothing
+// must not touch one (the sanitizers see a null pointer handed on).
+TEST(List, EmptyEditsOfAListWithoutArray) {
+  Arena arena;
+  List<int> l(&arena);
+  EXPECT_EQ(l.erase(l.begin(), l.end()), l.end());
+  const int none[] = {0};
+  l.insert(l.begin(), none, none);
+  l.assign(none, none);
+  List<int> copy = l;
+  EXPECT_TRUE(l.empty());
+  EXPECT_TRUE(copy.empty());
+}
+
 // Nodes made by a file get its arena for their lists, and the file frees
 // them all without a destructor per node.
 TEST(List, NodesGrowTheirListsInTheFileArena) {
