@@ -15,6 +15,8 @@
 #include "lib/ka/parser/parser.h"
 #include "lib/ka/printer/printer.h"
 #include "lib/ka/scanner/errors.h"
+#include "lib/ka/scanner/scanner.h"
+#include "lib/ka/token/token.h"
 #include "lib/ka/token/position.h"
 
 namespace format {
@@ -92,6 +94,52 @@ TEST(Format, RealWorldCorpusIsFixedPoint) {
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());
   for (const auto& p : files) expectFixedPoint(p, fs::relative(p, root).generic_string());
+}
+
+// The file with its layout lost, as a hand edit leaves it: every run of
+// blanks and tabs between two tokens or comments of a line becomes one
+// blank, and each indentation tab four blanks. Line breaks and the texts
+// of comments and literals stay as they are.
+std::string withoutAlignment(const std::string& src) {
+  token::FileSet fset;
+  token::File* file = fset.AddFile("x.ka", static_cast<int>(src.size()));
+  scanner::Scanner s;
+  s.Init(file, src, nullptr, scanner::ScanComments);
+  std::string out;
+  size_t end = 0;  // end of the last token copied
+  for (;;) {
+    scanner::Scanner::Tok t = s.Scan();
+    if (t.tok == token::EOF_) break;
+    if (t.tok == token::SEMICOLON && t.lit == "\n") continue;  // inserted
+    size_t off = static_cast<size_t>(file->Offset(t.pos));
+    size_t len = t.lit.empty() ? token::String(t.tok).size() : t.lit.size();
+    std::string_view gap(src.data() + end, off - end);
+    if (gap.find('\n') != std::string_view::npos || end == 0) {
+      for (char c : gap) c == '\t' ? out.append("    ") : out.append(1, c);
+    } else if (!gap.empty()) {
+      out.push_back(' ');
+    }
+    out.append(src, off, len);
+    end = off + len;
+  }
+  out.append(src, end, std::string::npos);
+  return out;
+}
+
+// Columns and indentation come from the layout rules alone: a corpus file
+// with its columns collapsed to single blanks and its indentation in
+// blanks comes back byte for byte.
+TEST(Format, RealWorldCorpusRealignsItself) {
+  fs::path root = fs::path(KA_TEST_DIR) / "testdata" / "corpus";
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file() || e.path().extension() != ".ka") continue;
+    std::string name = fs::relative(e.path(), root).generic_string();
+    std::string src = readFile(e.path());
+    std::string collapsed = withoutAlignment(src);
+    if (collapsed == src) continue;  // nothing indented or aligned
+    std::string out = formatted(collapsed, name);
+    EXPECT_EQ(out, src) << name << ": " << firstDiff(out, src);
+  }
 }
 
 // Files not in standard layout become their golden files, and formatting
