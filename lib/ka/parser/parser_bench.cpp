@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/ka/parser/parser.h"
+#include "lib/ka/scanner/scanner.h"
 #include "lib/ka/token/position.h"
 
 namespace {
@@ -70,6 +71,27 @@ void BM_ParseForPrinting(benchmark::State& state) {
   parseBench(state, parser::ParseComments | parser::SkipObjectResolution);
 }
 
+// The scanner alone, comments included, over the same input: the share of
+// the parse that is tokenising.
+void BM_Scan(benchmark::State& state) {
+  const std::string& src = input();
+  for (auto _ : state) {
+    token::FileSet fset;
+    token::File* file = fset.AddFile("bench.ka", static_cast<int>(src.size()));
+    scanner::Scanner s;
+    s.Init(file, src, nullptr, scanner::ScanComments);
+    scanner::Scanner::Tok t;
+    size_t n = 0;
+    do {
+      s.ScanInto(t);
+      n++;
+    } while (t.tok != token::EOF_);
+    state.counters["bytes_per_token"] = static_cast<double>(src.size()) / static_cast<double>(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
+}
+
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWithComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWithoutComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseForPrinting)->Unit(benchmark::kMillisecond);
