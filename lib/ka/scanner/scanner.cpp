@@ -1,9 +1,19 @@
+// The scanner's main loop: blanks, identifiers and keywords, operators,
+// comments and string literals, walked over the raw bytes of a source that
+// ends in a NUL byte. One table lookup classes a byte; the NUL at the end
+// stops every run, so the runs need no end check of their own.
+//
+// Bytes that need decoding (NUL and those of 0x80 and above) are checked
+// and reported once, in the order in which a reader one character ahead of
+// the token meets them: the byte right after a token is checked before the
+// token is handed out (readAhead).
 #include "lib/ka/scanner/scanner.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 #include "lib/fmt/fmt.h"
+#include "lib/ka/scanner/chars.h"
 #include "lib/utf8/utf8.h"
 
 namespace scanner {
@@ -11,97 +21,6 @@ namespace scanner {
 namespace {
 
 constexpr char32_t kBOM = 0xFEFF;
-
-// The classes of the bytes, as bits of byteClass: what the hot loops ask
-// of a byte in one lookup. Bytes of 0x80 and above, and NUL, are in no
-// class; they take the slow path that decodes and checks them.
-enum : uint8_t {
-  kLetterByte = 1,  // an ASCII letter or '_'
-  kIdentByte = 2,   // continues an identifier: a letter, '_' or a digit
-  // Bytes that the loops over literals and comments pass without a look:
-  // plain ASCII other than newline and what ends or changes the text.
-  kStringByte = 4,   // in "..." all but '"' and '\\'
-  kRawByte = 8,      // in `...` all but '`' and '\r'
-  kCommentByte = 16, // in /*...*/ all but '*' and '\r'
-};
-struct ByteClasses {
-  uint8_t of[256] = {};
-  constexpr ByteClasses() {
-    for (int c = 'a'; c <= 'z'; c++) of[c] = kLetterByte | kIdentByte;
-    for (int c = 'A'; c <= 'Z'; c++) of[c] = kLetterByte | kIdentByte;
-    of[static_cast<int>('_')] = kLetterByte | kIdentByte;
-    for (int c = '0'; c <= '9'; c++) of[c] = kIdentByte;
-    for (int c = 1; c < 0x80; c++) {
-      if (c == '\n') continue;
-      if (c != '"' && c != '\\') of[c] |= kStringByte;
-      if (c != '`' && c != '\r') of[c] |= kRawByte;
-      if (c != '*' && c != '\r') of[c] |= kCommentByte;
-    }
-  }
-};
-constexpr ByteClasses byteClass;
-
-inline bool isEOF(char32_t ch) { return ch == kEOF; }
-inline char32_t lower(char32_t ch) { return ch | 0x20; }
-inline bool isDecimal(char32_t ch) { return ch >= '0' && ch <= '9'; }
-inline bool isHex(char32_t ch) { return isDecimal(ch) || (lower(ch) >= 'a' && lower(ch) <= 'f'); }
-
-inline bool isLetter(char32_t ch) {
-  if (ch < 0x80) return (byteClass.of[ch] & kLetterByte) != 0;
-  return ch != kEOF && utf8::IsLetter(ch);
-}
-inline bool isDigit(char32_t ch) {
-  if (ch < 0x80) return isDecimal(ch);
-  return ch != kEOF && utf8::IsDigit(ch);
-}
-
-int digitVal(char32_t ch) {
-  if (isDecimal(ch)) return static_cast<int>(ch - '0');
-  if (lower(ch) >= 'a' && lower(ch) <= 'f') return static_cast<int>(lower(ch) - 'a' + 10);
-  return 16;  // larger than any legal digit
-}
-
-const char* litname(char prefix) {
-  switch (prefix) {
-    case 'x':
-      return "hexadecimal literal";
-    case 'o':
-    case '0':
-      return "octal literal";
-    case 'b':
-      return "binary literal";
-  }
-  return "decimal literal";
-}
-
-// invalidSep returns the index of the first misplaced '_' in the number
-// literal x, or -1.
-int invalidSep(std::string_view x) {
-  char x1 = ' ';  // prefix letter; only 'x' matters
-  char d = '.';   // previous class: '_', '0' (a digit) or '.' (other)
-  size_t i = 0;
-  if (x.size() >= 2 && x[0] == '0') {
-    x1 = static_cast<char>(lower(static_cast<unsigned char>(x[1])));
-    if (x1 == 'x' || x1 == 'o' || x1 == 'b') {
-      d = '0';  // a prefix counts as a digit
-      i = 2;
-    }
-  }
-  for (; i < x.size(); i++) {
-    char p = d;
-    d = x[i];
-    if (d == '_') {
-      if (p != '0') return static_cast<int>(i);
-    } else if (isDecimal(static_cast<unsigned char>(d)) || (x1 == 'x' && isHex(static_cast<unsigned char>(d)))) {
-      d = '0';
-    } else {
-      if (p == '_') return static_cast<int>(i) - 1;
-      d = '.';
-    }
-  }
-  if (d == '_') return static_cast<int>(x.size()) - 1;
-  return -1;
-}
 
 // stripCR removes carriage returns from b; in a general comment it keeps
 // one between '*' and '/', which would otherwise end the comment.
@@ -115,9 +34,36 @@ void stripCR(std::string_view b, bool comment, std::string& out) {
   }
 }
 
+// Whether a semicolon is inserted at the newline after the token.
+struct SemiAfter {
+  bool of[token::NumTokens] = {};
+  constexpr SemiAfter() {
+    for (token::Token t : {token::IDENT, token::INT, token::FLOAT, token::IMAG, token::CHAR, token::STRING,
+                           token::BREAK, token::CONTINUE, token::FALLTHROUGH, token::RETURN, token::RPAREN,
+                           token::RBRACK, token::RBRACE, token::INC, token::DEC}) {
+      of[t] = true;
+    }
+  }
+};
+constexpr SemiAfter semiAfter;
+
+// The tokens of one byte that no byte after them changes.
+struct OneByteTokens {
+  token::Token of[256] = {};
+  constexpr OneByteTokens() {
+    of[static_cast<int>('(')] = token::LPAREN;
+    of[static_cast<int>(')')] = token::RPAREN;
+    of[static_cast<int>('[')] = token::LBRACK;
+    of[static_cast<int>(']')] = token::RBRACK;
+    of[static_cast<int>('{')] = token::LBRACE;
+    of[static_cast<int>('}')] = token::RBRACE;
+    of[static_cast<int>(',')] = token::COMMA;
+  }
+};
+constexpr OneByteTokens oneByteToken;
+
 }  // namespace
 
-// describeRune formats r as "U+XXXX" followed by " 'r'" when printable.
 std::string describeRune(char32_t r) {
   std::string s = fmt::Sprintf("U+%04X", static_cast<unsigned>(r));
   if (utf8::IsPrint(r)) {
@@ -129,19 +75,40 @@ std::string describeRune(char32_t r) {
 }
 
 void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
+  own_.assign(src);
+  start(file, own_, std::move(err), mode);
+}
+
+void Scanner::InitInPlace(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
+  if (src.data() == nullptr || src.data()[src.size()] != '\0') {
+    own_.assign(src);
+    src = own_;
+  }
+  start(file, src, std::move(err), mode);
+}
+
+void Scanner::start(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
   file_ = file;
   src_ = src;
+  s_ = reinterpret_cast<const unsigned char*>(src_.data());
+  n_ = static_cast<int>(src_.size());
   err_ = std::move(err);
   mode_ = mode;
+  semis_ = (mode & dontInsertSemis) == 0;
   base_ = file->Base();
   ch_ = ' ';
   offset_ = 0;
   rdOffset_ = 0;
   lineOffset_ = 0;
+  lastRead_ = -1;
   insertSemi_ = false;
   errorCount_ = 0;
-  next();
-  if (ch_ == kBOM) next();  // a leading byte order mark is ignored
+  // A leading byte order mark is ignored.
+  if (n_ >= 3 && s_[0] == 0xEF && s_[1] == 0xBB && s_[2] == 0xBF) {
+    lastRead_ = 0;
+    offset_ = 3;
+  }
+  readAhead(offset_);
 }
 
 void Scanner::error(int offset, const std::string& msg) {
@@ -157,172 +124,187 @@ void Scanner::errorf(int offset, const char* format, ...) {
   error(offset, msg);
 }
 
-// next reads the next character into ch_; kEOF at the end of input. The
-// common case, a plain ASCII character after one that ends no line, is
-// handled inline; nextSlow does the rest.
-inline void Scanner::next() {
-  if (rdOffset_ < static_cast<int>(src_.size()) && ch_ != '\n') {
-    unsigned char b = static_cast<unsigned char>(src_[rdOffset_]);
-    if (b != 0 && b < utf8::RuneSelf) {
-      offset_ = rdOffset_++;
-      ch_ = b;
-      return;
+// decode returns the character at offset (< n_), whose first byte is NUL
+// or not ASCII, and its width. A bad one is reported, once: a byte may be
+// looked at again after a look ahead.
+char32_t Scanner::decode(int offset, int* width) {
+  bool report = offset > lastRead_;
+  if (report) lastRead_ = offset;
+  if (s_[offset] == 0) {
+    *width = 1;
+    if (report) error(offset, "illegal character NUL");
+    return 0;
+  }
+  char32_t r = utf8::DecodeRune(src_.substr(static_cast<size_t>(offset)), width);
+  if (report) {
+    if (r == utf8::RuneError && *width == 1) {
+      error(offset, "illegal UTF-8 encoding");
+    } else if (r == kBOM && offset > 0) {
+      error(offset, "illegal byte order mark");
     }
   }
-  nextSlow();
+  return r;
+}
+
+// readAhead checks the byte at offset, the one after a token, before the
+// token is handed out.
+inline void Scanner::readAhead(int offset) {
+  if ((byteClass.of[s_[offset]] & kDecodeByte) != 0) readAheadSlow(offset);
+}
+
+void Scanner::readAheadSlow(int offset) {
+  if (offset >= n_) return;
+  int w;
+  decode(offset, &w);
+}
+
+// load makes the character at offset_ the current one, ch_, for the forms
+// read a character at a time.
+void Scanner::load() {
+  if (offset_ >= n_) {
+    offset_ = n_;
+    rdOffset_ = n_;
+    ch_ = kEOF;
+    return;
+  }
+  unsigned char b = s_[offset_];
+  int w = 1;
+  ch_ = (byteClass.of[b] & kDecodeByte) != 0 ? decode(offset_, &w) : b;
+  rdOffset_ = offset_ + w;
 }
 
 void Scanner::nextSlow() {
-  if (rdOffset_ < static_cast<int>(src_.size())) {
+  if (rdOffset_ < n_) {
     offset_ = rdOffset_;
-    if (ch_ == '\n') {
-      lineOffset_ = offset_;
-      file_->AddLine(offset_);
-    }
-    char32_t r = static_cast<unsigned char>(src_[rdOffset_]);
+    if (ch_ == '\n') addLine(offset_);
     int w = 1;
-    if (r == 0) {
-      error(offset_, "illegal character NUL");
-    } else if (r >= utf8::RuneSelf) {
-      r = utf8::DecodeRune(src_.substr(rdOffset_), &w);
-      if (r == utf8::RuneError && w == 1) {
-        error(offset_, "illegal UTF-8 encoding");
-      } else if (r == kBOM && offset_ > 0) {
-        error(offset_, "illegal byte order mark");
-      }
-    }
+    char32_t r = s_[offset_];
+    if ((byteClass.of[r] & kDecodeByte) != 0) r = decode(offset_, &w);
     rdOffset_ += w;
     ch_ = r;
   } else {
-    offset_ = static_cast<int>(src_.size());
-    if (ch_ == '\n') {
-      lineOffset_ = offset_;
-      file_->AddLine(offset_);
-    }
+    offset_ = n_;
+    if (ch_ == '\n') addLine(offset_);
     ch_ = kEOF;
   }
 }
 
-char32_t Scanner::peek() const {
-  if (rdOffset_ < static_cast<int>(src_.size())) return static_cast<unsigned char>(src_[rdOffset_]);
-  return 0;
-}
+char32_t Scanner::peek() const { return rdOffset_ < n_ ? s_[rdOffset_] : 0; }
 
-// lineStart records a line that starts at offset. Out of line: most
-// newlines end a statement and are passed by nextSlow.
-void Scanner::lineStart(int offset) {
-  lineOffset_ = offset;
-  file_->AddLine(offset);
-}
-
-// skipRun passes a run of bytes of the class cls (plain ASCII that ends no
-// line), from the current character on, and reads the byte after it as
-// next() would.
-inline void Scanner::skipRun(uint8_t cls) {
-  if (ch_ >= utf8::RuneSelf || (byteClass.of[ch_] & cls) == 0) return;  // kEOF too
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(src_.data());
-  size_t n = src_.size();
-  size_t i = static_cast<size_t>(rdOffset_);
-  while (i < n && (byteClass.of[p[i]] & cls) != 0) i++;
-  if (i < n && p[i] != 0 && p[i] < utf8::RuneSelf) {
-    offset_ = static_cast<int>(i);
-    rdOffset_ = static_cast<int>(i) + 1;
-    ch_ = p[i];
-    return;
-  }
-  // The end of input, or a byte that needs decoding: step onto the last
-  // byte of the run so that next() reads the one after it.
-  offset_ = static_cast<int>(i) - 1;
-  rdOffset_ = static_cast<int>(i);
-  ch_ = p[i - 1];
-  next();
-}
-
-// skipWhitespace passes over blanks, and newlines when no semicolon is
-// pending. A run of them is walked over the raw bytes, with the line starts
-// recorded on the way; the byte after the run is read as next() would.
-inline void Scanner::skipWhitespace() {
-  if (ch_ > ' ') return;  // most tokens follow no blank; kEOF is above too
-  if (ch_ != ' ' && ch_ != '\t' && ch_ != '\r' && (ch_ != '\n' || insertSemi_)) return;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(src_.data());
-  size_t n = src_.size();
-  size_t i = static_cast<size_t>(offset_);
-  for (; i < n; i++) {
-    unsigned char b = p[i];
-    if (b == ' ' || b == '\t' || b == '\r') continue;
-    if (b != '\n' || insertSemi_) break;
-    lineStart(static_cast<int>(i) + 1);
-  }
-  if (i < n && p[i] != 0 && p[i] < utf8::RuneSelf) {
-    offset_ = static_cast<int>(i);
-    rdOffset_ = static_cast<int>(i) + 1;
-    ch_ = p[i];
-    return;
-  }
-  // The end of input, or a byte that needs decoding or reporting.
-  rdOffset_ = static_cast<int>(i);
-  ch_ = ' ';  // the line start, if any, is recorded already
-  nextSlow();
-}
-
-// scanComment scans a comment whose '/' has been consumed (ch_ is '/' or
-// '*') and returns its text.
-std::string_view Scanner::scanComment(bool* stripped) {
-  int offs = offset_ - 1;  // the initial '/'
-  int nextOffs = -1;       // offset just after the comment; < 0 if unterminated
-  int numCR = 0;
-  *stripped = false;
-
-  if (ch_ == '/') {
-    // A line comment; the final newline is not part of it. Plain ASCII
-    // bytes are passed over directly; next() sees every other one, so that
-    // bad encodings are still reported.
-    next();
-    while (ch_ != '\n' && !isEOF(ch_)) {
-      if (ch_ == '\r') numCR++;
-      size_t i = static_cast<size_t>(rdOffset_);
-      size_t n = src_.size();
-      while (i < n) {
-        unsigned char b = static_cast<unsigned char>(src_[i]);
-        if (b == '\n' || b == '\r' || b == 0 || b >= utf8::RuneSelf) break;
-        i++;
-      }
-      if (i > static_cast<size_t>(rdOffset_)) {
-        offset_ = static_cast<int>(i) - 1;
-        rdOffset_ = static_cast<int>(i);
-        ch_ = static_cast<unsigned char>(src_[i - 1]);
-      }
-      next();
-    }
-    nextOffs = offset_;
-    if (ch_ == '\n') nextOffs++;
-  } else {
-    next();
-    bool terminated = false;
-    while (!isEOF(ch_)) {
-      skipRun(kCommentByte);
-      if (isEOF(ch_)) break;
-      char32_t ch = ch_;
-      if (ch == '\r') numCR++;
-      next();
-      if (ch == '*' && ch_ == '/') {
-        next();
-        nextOffs = offset_;
-        terminated = true;
+// findLineEnd reports whether the comments starting at offset (just after
+// a '/') are followed by a newline or the end of input before the next
+// token. It only looks.
+bool Scanner::findLineEnd(int offset) const {
+  const unsigned char* s = s_;
+  int n = n_;
+  int i = offset;
+  for (;;) {
+    if (i >= n) return false;
+    unsigned char c = s[i];
+    if (c == '/') return true;  // a line comment ends its line
+    if (c != '*') return false;
+    // A general comment: look for a newline before its end.
+    i++;
+    for (;;) {
+      if (i >= n) return true;  // unterminated: runs to the end
+      if (s[i] == '\n') return true;
+      if (s[i] == '*' && s[i + 1] == '/') {
+        i += 2;
         break;
       }
+      i++;
     }
-    if (!terminated) error(offs, "comment not terminated");
+    while ((byteClass.of[s[i]] & kBlankByte) != 0) i++;
+    if (i >= n || s[i] == '\n') return true;
+    if (s[i] != '/') return false;
+    i++;  // the next comment's '/'
   }
+}
 
-  std::string_view lit = text(offs, offset_);
+// scanLineComment passes the text of a line comment from offset (after
+// "//") up to its newline or the end of input, and returns where it stops.
+int Scanner::scanLineComment(int offset, int* numCR) {
+  const unsigned char* s = s_;
+  int i = offset;
+  for (;;) {
+    while ((byteClass.of[s[i]] & kLineCommentByte) != 0) i++;
+    unsigned char c = s[i];
+    if (c == '\n') return i;
+    if (c == '\r') {
+      (*numCR)++;
+      i++;
+      continue;
+    }
+    if (c == 0 && i >= n_) return i;
+    int w;
+    decode(i, &w);
+    i += w;
+  }
+}
+
+// scanGeneralComment passes a general comment's text from offset (after
+// "/*") and returns the offset after its "*/", or the end of input.
+int Scanner::scanGeneralComment(int offset, int* numCR, bool* terminated) {
+  const unsigned char* s = s_;
+  int i = offset;
+  for (;;) {
+    while ((byteClass.of[s[i]] & kCommentByte) != 0) i++;
+    unsigned char c = s[i];
+    switch (c) {
+      case '*':
+        i++;
+        if (s[i] == '/') {
+          *terminated = true;
+          return i + 1;
+        }
+        continue;
+      case '\n':
+        i++;
+        addLine(i);
+        continue;
+      case '\r':
+        (*numCR)++;
+        i++;
+        continue;
+      default:
+        break;
+    }
+    if (c == 0 && i >= n_) return i;
+    int w;
+    decode(i, &w);
+    i += w;
+  }
+}
+
+// scanComment scans the comment at offset (its '/') and returns its text;
+// offset_ is left after it.
+std::string_view Scanner::scanComment(int offset, bool* stripped) {
+  int numCR = 0;
+  int end;
+  int nextOffs;  // offset just after the comment; < 0 if unterminated
+  *stripped = false;
+  if (s_[offset + 1] == '/') {
+    // The final newline is not part of the comment.
+    end = scanLineComment(offset + 2, &numCR);
+    nextOffs = end < n_ ? end + 1 : end;
+  } else {
+    bool terminated = false;
+    end = scanGeneralComment(offset + 2, &numCR, &terminated);
+    nextOffs = terminated ? end : -1;
+    // The byte after the comment is read before its text is looked at.
+    readAhead(end);
+    if (!terminated) error(offset, "comment not terminated");
+  }
+  offset_ = end;
+
+  std::string_view lit = text(offset, end);
   // A line comment may end in "\r\n"; its final carriage return goes
   // before the text is looked at for line directives.
-  if (numCR > 0 && lit.size() >= 2 && lit[1] == '/' && lit.back() == '\r') {
+  if (numCR > 0 && lit[1] == '/' && lit.back() == '\r') {
     lit.remove_suffix(1);
     numCR--;
   }
-  if (nextOffs >= 0 && lit.size() >= 7 && (lit[1] == '*' || offs == lineOffset_) &&
+  if (nextOffs >= 0 && lit.size() >= 7 && (lit[1] == '*' || offset == lineOffset_) &&
       lit.substr(2, 5) == "line ") {
     interpretLineComment(lit, nextOffs);
   }
@@ -334,628 +316,395 @@ std::string_view Scanner::scanComment(bool* stripped) {
   return lit;
 }
 
-namespace {
-
-// trailingDigits finds the last ':' of text and parses the digits after
-// it: returns the index after the ':' (0 if there is none), the number
-// and whether it parsed.
-void trailingDigits(std::string_view text, size_t* i, int64_t* n, bool* ok) {
-  size_t colon = text.rfind(':');
-  *i = 0;
-  *n = 0;
-  *ok = false;
-  if (colon == std::string_view::npos) return;
-  *i = colon + 1;
-  std::string_view digits = text.substr(colon + 1);
-  if (digits.empty()) return;
-  int64_t v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return;
-    // Saturate: anything this large is out of range for the caller.
-    if (v <= (int64_t(1) << 40)) v = v * 10 + (c - '0');
-  }
-  *n = v;
-  *ok = true;
-}
-
-}  // namespace
-
-// interpretLineComment applies a line directive "//line file:line[:col]"
-// or "/*line file:line[:col]*/"; nextOffset is the offset after it.
-void Scanner::interpretLineComment(std::string_view text, int nextOffset) {
-  int offs = static_cast<int>(text.data() - src_.data());
-  if (text[1] == '*') text.remove_suffix(2);  // "*/"
-  text.remove_prefix(7);                       // "//line " or "/*line "
-  offs += 7;
-
-  size_t i;
-  int64_t n;
-  bool ok;
-  trailingDigits(text, &i, &n, &ok);
-  if (i == 0) return;  // not a line directive
-  if (!ok) {
-    error(offs + static_cast<int>(i), "invalid line number: " + std::string(text.substr(i)));
-    return;
-  }
-  constexpr int64_t maxLineCol = (int64_t(1) << 30) - 1;
-  int64_t line, col = 0;
-  size_t i2;
-  int64_t n2;
-  bool ok2;
-  trailingDigits(text.substr(0, i - 1), &i2, &n2, &ok2);
-  if (ok2) {
-    // file:line:col
-    std::swap(i, i2);
-    line = n2;
-    col = n;
-    if (col == 0 || col > maxLineCol) {
-      error(offs + static_cast<int>(i2), "invalid column number: " + std::string(text.substr(i2)));
-      return;
-    }
-    text = text.substr(0, i2 - 1);
-  } else {
-    line = n;
-  }
-  if (line == 0 || line > maxLineCol) {
-    error(offs + static_cast<int>(i), "invalid line number: " + std::string(text.substr(i)));
-    return;
-  }
-  std::string filename(text.substr(0, i - 1));
-  if (filename.empty() && ok2) {
-    filename = file_->PositionFor(file_->PosAt(offs), true).Filename;
-  }
-  file_->AddLineColumnInfo(nextOffset, std::move(filename), static_cast<int>(line), static_cast<int>(col));
-}
-
-// findLineEnd reports whether the comments starting at the current '/'
-// (already consumed) are followed by a newline or the end of input before
-// the next token. It looks at the raw bytes and leaves the scanner as it
-// was.
-bool Scanner::findLineEnd() {
-  size_t n = src_.size();
-  size_t i = static_cast<size_t>(offset_);  // at the character after '/'
-  for (;;) {
-    if (i >= n) return false;
-    char c = src_[i];
-    if (c == '/') return true;  // a line comment ends its line
-    if (c != '*') return false;
-    // A general comment: look for a newline before its end.
-    i++;
-    for (;;) {
-      if (i >= n) return true;  // unterminated: runs to the end
-      if (src_[i] == '\n') return true;
-      if (src_[i] == '*' && i + 1 < n && src_[i + 1] == '/') {
-        i += 2;
-        break;
-      }
-      i++;
-    }
-    while (i < n && (src_[i] == ' ' || src_[i] == '\t' || src_[i] == '\r')) i++;
-    if (i >= n || src_[i] == '\n') return true;
-    if (src_[i] != '/') return false;
-    i++;  // the next comment's '/'
-  }
-}
-
-// scanIdentifier scans an identifier; the ASCII case is walked over the
-// raw bytes in place, the rest is left to scanIdentifierSlow.
-inline std::string_view Scanner::scanIdentifier() {
-  int offs = offset_;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(src_.data());
-  size_t i = static_cast<size_t>(rdOffset_);
-  size_t n = src_.size();
-  while (i < n && (byteClass.of[p[i]] & kIdentByte) != 0) i++;
-  if (i < n && p[i] != 0 && p[i] < utf8::RuneSelf) [[likely]] {
-    // Ends at a plain ASCII character, which becomes the current one (the
-    // one before it ends no line, so next() would do just this).
-    offset_ = static_cast<int>(i);
-    rdOffset_ = static_cast<int>(i) + 1;
-    ch_ = p[i];
-    return text(offs, static_cast<int>(i));
-  }
-  return scanIdentifierSlow(offs, i);
-}
-
-// scanIdentifierSlow goes on from byte i of an identifier that starts at
-// offs, at the end of input or at a byte that needs decoding.
-std::string_view Scanner::scanIdentifierSlow(int offs, size_t i) {
-  if (i > static_cast<size_t>(rdOffset_)) {
-    // Jump to the last ASCII character so that next() reads the one after it.
-    offset_ = static_cast<int>(i) - 1;
-    rdOffset_ = static_cast<int>(i);
-    ch_ = static_cast<unsigned char>(src_[i - 1]);
-  }
-  next();
+// scanIdentifierSlow goes on with an identifier at offset, a byte that
+// needs decoding, and returns where the identifier ends.
+int Scanner::scanIdentifierSlow(int offset) {
+  offset_ = offset;
+  load();
   while (isLetter(ch_) || isDigit(ch_)) next();
-  return text(offs, offset_);
+  return offset_;
 }
 
-void Scanner::scanDigits(int base, int* invalid, int* digsep) {
-  if (base <= 10) {
-    char32_t max = '0' + base;
-    while (isDecimal(ch_) || ch_ == '_') {
-      int ds = 1;
-      if (ch_ == '_') {
-        ds = 2;
-      } else if (ch_ >= max && invalid != nullptr && *invalid < 0) {
-        *invalid = offset_;
-      }
-      *digsep |= ds;
-      next();
-    }
-  } else {
-    while (isHex(ch_) || ch_ == '_') {
-      *digsep |= ch_ == '_' ? 2 : 1;
-      next();
-    }
-  }
-}
-
-token::Token Scanner::scanNumber(bool) {
-  int offs = offset_;
-  token::Token tok = token::ILLEGAL;
-  int base = 10;
-  char prefix = 0;  // 0 (decimal), '0' (legacy octal), 'x', 'o' or 'b'
-  int digsep = 0;   // bit 0: a digit seen, bit 1: a '_' seen
-  int invalid = -1;
-
-  if (ch_ != '.') {
-    tok = token::INT;
-    if (ch_ == '0') {
-      next();
-      switch (lower(ch_)) {
-        case 'x':
-          next();
-          base = 16;
-          prefix = 'x';
-          break;
-        case 'o':
-          next();
-          base = 8;
-          prefix = 'o';
-          break;
-        case 'b':
-          next();
-          base = 2;
-          prefix = 'b';
-          break;
-        default:
-          base = 8;
-          prefix = '0';
-          digsep = 1;  // the leading 0
-      }
-    }
-    scanDigits(base, &invalid, &digsep);
-  }
-
-  if (ch_ == '.') {
-    tok = token::FLOAT;
-    if (prefix == 'o' || prefix == 'b') {
-      errorf(offset_, "invalid radix point in %s", litname(prefix));
-    }
-    next();
-    scanDigits(base, &invalid, &digsep);
-  }
-
-  if ((digsep & 1) == 0) errorf(offset_, "%s has no digits", litname(prefix));
-
-  char32_t e = lower(ch_);
-  if (ch_ != kEOF && (e == 'e' || e == 'p')) {
-    if (e == 'e' && prefix != 0 && prefix != '0') {
-      errorf(offset_, "'%c' exponent requires decimal mantissa", static_cast<char>(ch_));
-    } else if (e == 'p' && prefix != 'x') {
-      errorf(offset_, "'%c' exponent requires hexadecimal mantissa", static_cast<char>(ch_));
-    }
-    next();
-    tok = token::FLOAT;
-    if (ch_ == '+' || ch_ == '-') next();
-    int ds = 0;
-    scanDigits(10, nullptr, &ds);
-    digsep |= ds;
-    if ((ds & 1) == 0) error(offset_, "exponent has no digits");
-  } else if (prefix == 'x' && tok == token::FLOAT) {
-    error(offset_, "hexadecimal mantissa requires a 'p' exponent");
-  }
-
-  if (ch_ == 'i') {
-    tok = token::IMAG;
-    next();
-  }
-
-  std::string_view lit = text(offs, offset_);
-  if (tok == token::INT && invalid >= 0) {
-    errorf(invalid, "invalid digit '%c' in %s", lit[invalid - offs], litname(prefix));
-  }
-  if (digsep & 2) {
-    int i = invalidSep(lit);
-    if (i >= 0) error(offs + i, "'_' must separate successive digits");
-  }
-  return tok;
-}
-
-bool Scanner::scanEscape(char32_t quote) {
-  int offs = offset_;
-  int n;
-  uint32_t base, max;
-  switch (ch_) {
-    case 'a':
-    case 'b':
-    case 'f':
-    case 'n':
-    case 'r':
-    case 't':
-    case 'v':
-    case '\\':
-      next();
-      return true;
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-      n = 3;
-      base = 8;
-      max = 255;
-      break;
-    case 'x':
-      next();
-      n = 2;
-      base = 16;
-      max = 255;
-      break;
-    case 'u':
-      next();
-      n = 4;
-      base = 16;
-      max = utf8::MaxRune;
-      break;
-    case 'U':
-      next();
-      n = 8;
-      base = 16;
-      max = utf8::MaxRune;
-      break;
-    default:
-      if (ch_ == quote) {
-        next();
-        return true;
-      }
-      error(offs, isEOF(ch_) ? "escape sequence not terminated" : "unknown escape sequence");
-      return false;
-  }
-  uint32_t x = 0;
-  for (; n > 0; n--) {
-    uint32_t d = isEOF(ch_) ? 16 : static_cast<uint32_t>(digitVal(ch_));
-    if (d >= base) {
-      if (isEOF(ch_)) {
-        error(offset_, "escape sequence not terminated");
-      } else {
-        error(offset_, "illegal character " + describeRune(ch_) + " in escape sequence");
-      }
-      return false;
-    }
-    x = x * base + d;
-    next();
-  }
-  if (x > max || (x >= 0xD800 && x < 0xE000)) {
-    error(offs, "escape sequence is invalid Unicode code point");
-    return false;
-  }
-  return true;
-}
-
-void Scanner::scanRune() {
-  int offs = offset_ - 1;  // the opening quote
-  bool valid = true;
-  int n = 0;
+// scanString passes a string literal from offset (after its '"') and
+// returns the offset after it, or where it stops unterminated.
+int Scanner::scanString(int offset) {
+  const unsigned char* s = s_;
+  int i = offset;
   for (;;) {
-    char32_t ch = ch_;
-    if (ch == '\n' || isEOF(ch)) {
-      if (valid) {
-        error(offs, "rune literal not terminated");
-        valid = false;
-      }
-      break;
+    while ((byteClass.of[s[i]] & kStringByte) != 0) i++;
+    unsigned char c = s[i];
+    if (c == '"') return i + 1;
+    if (c == '\n' || (c == 0 && i >= n_)) {
+      error(offset - 1, "string literal not terminated");
+      return i;
     }
-    next();
-    if (ch == '\'') break;
-    n++;
-    if (ch == '\\') {
-      if (!scanEscape('\'')) valid = false;
+    if (c == '\\') {
+      offset_ = i + 1;
+      load();
+      scanEscape('"');
+      i = offset_;
+      continue;
     }
-  }
-  if (valid && n != 1) error(offs, "illegal rune literal");
-}
-
-void Scanner::scanString() {
-  int offs = offset_ - 1;
-  for (;;) {
-    skipRun(kStringByte);
-    char32_t ch = ch_;
-    if (ch == '\n' || isEOF(ch)) {
-      error(offs, "string literal not terminated");
-      break;
-    }
-    next();
-    if (ch == '"') break;
-    if (ch == '\\') scanEscape('"');
+    int w;
+    decode(i, &w);
+    i += w;
   }
 }
 
-// scanRawString scans a raw string; it returns whether the text holds
-// carriage returns.
-bool Scanner::scanRawString() {
-  int offs = offset_ - 1;
-  bool hasCR = false;
+// scanRawString passes a raw string from offset (after its '`') and
+// returns the offset after it; hasCR tells whether the text holds carriage
+// returns.
+int Scanner::scanRawString(int offset, bool* hasCR) {
+  const unsigned char* s = s_;
+  int i = offset;
   for (;;) {
-    skipRun(kRawByte);
-    char32_t ch = ch_;
-    if (isEOF(ch)) {
-      error(offs, "raw string literal not terminated");
-      break;
+    while ((byteClass.of[s[i]] & kRawByte) != 0) i++;
+    unsigned char c = s[i];
+    if (c == '`') return i + 1;
+    if (c == '\n') {
+      i++;
+      addLine(i);
+      continue;
     }
-    next();
-    if (ch == '`') break;
-    if (ch == '\r') hasCR = true;
+    if (c == '\r') {
+      *hasCR = true;
+      i++;
+      continue;
+    }
+    if (c == 0 && i >= n_) {
+      error(offset - 1, "raw string literal not terminated");
+      return i;
+    }
+    int w;
+    decode(i, &w);
+    i += w;
   }
-  return hasCR;
 }
 
 // illegalChar reports the character ch at offset as out of place; out of
 // line, so that the message is not built in Scan's frame.
 void Scanner::illegalChar(int offset, char32_t ch) {
-  // A misplaced byte order mark has been reported by next().
+  // A misplaced byte order mark has been reported when it was read.
   if (ch != kBOM) error(offset, "illegal character " + describeRune(ch));
 }
 
-void Scanner::ScanInto(Tok& t) {
+// skipComments passes blanks, newlines and the comments among them from
+// offset_ on, when comments are not returned and no semicolon is pending:
+// a run of comments takes no recursion.
+void Scanner::skipComments() {
+  const unsigned char* s = s_;
+  int i = offset_;
   for (;;) {
-    skipWhitespace();
-    // offset_ never leaves the file, so no clamping as in File::PosAt.
-    t.pos = static_cast<token::Pos>(base_ + offset_);
-    t.tok = token::ILLEGAL;
-    t.lit = {};
-    int start = offset_;
-    bool insertSemi = false;
-    char32_t ch = ch_;
-
-    if (isLetter(ch)) {
-      t.lit = scanIdentifier();
-      if (t.lit.size() > 1) {
-        t.tok = token::Lookup(t.lit);
-        switch (t.tok) {
-          case token::IDENT:
-          case token::BREAK:
-          case token::CONTINUE:
-          case token::FALLTHROUGH:
-          case token::RETURN:
-            insertSemi = true;
-            break;
-          default:
-            break;
-        }
-      } else {
-        t.tok = token::IDENT;
-        insertSemi = true;
-      }
-    } else if (isDecimal(ch) || (ch == '.' && isDecimal(peek()))) {
-      insertSemi = true;
-      t.tok = scanNumber(false);
-      t.lit = text(start, offset_);
-    } else {
-      next();  // always make progress
-      switch (ch) {
-        case kEOF:
-          if (insertSemi_) {
-            insertSemi_ = false;
-            t.tok = token::SEMICOLON;
-            t.lit = "\n";
-            return;
-          }
-          t.tok = token::EOF_;
-          break;
-        case '\n':
-          // Only reached with a semicolon pending.
-          insertSemi_ = false;
-          t.tok = token::SEMICOLON;
-          t.lit = "\n";
-          return;
-        case '"':
-          insertSemi = true;
-          t.tok = token::STRING;
-          scanString();
-          t.lit = text(start, offset_);
-          break;
-        case '\'':
-          insertSemi = true;
-          t.tok = token::CHAR;
-          scanRune();
-          t.lit = text(start, offset_);
-          break;
-        case '`': {
-          insertSemi = true;
-          t.tok = token::STRING;
-          bool hasCR = scanRawString();
-          t.lit = text(start, offset_);
-          if (hasCR) {
-            stripCR(t.lit, false, buf_);
-            t.lit = buf_;
-          }
-          break;
-        }
-        case ':':
-          if (ch_ == '=') {
-            next();
-            t.tok = token::DEFINE;
-          } else {
-            t.tok = token::COLON;
-          }
-          break;
-        case '.':
-          if (ch_ == '.' && peek() == '.') {
-            next();
-            next();
-            t.tok = token::ELLIPSIS;
-          } else {
-            t.tok = token::PERIOD;
-          }
-          break;
-        case ',':
-          t.tok = token::COMMA;
-          break;
-        case ';':
-          t.tok = token::SEMICOLON;
-          t.lit = ";";
-          break;
-        case '(':
-          t.tok = token::LPAREN;
-          break;
-        case ')':
-          insertSemi = true;
-          t.tok = token::RPAREN;
-          break;
-        case '[':
-          t.tok = token::LBRACK;
-          break;
-        case ']':
-          insertSemi = true;
-          t.tok = token::RBRACK;
-          break;
-        case '{':
-          t.tok = token::LBRACE;
-          break;
-        case '}':
-          insertSemi = true;
-          t.tok = token::RBRACE;
-          break;
-        case '+':
-          if (ch_ == '=') {
-            next();
-            t.tok = token::ADD_ASSIGN;
-          } else if (ch_ == '+') {
-            next();
-            t.tok = token::INC;
-            insertSemi = true;
-          } else {
-            t.tok = token::ADD;
-          }
-          break;
-        case '-':
-          if (ch_ == '=') {
-            next();
-            t.tok = token::SUB_ASSIGN;
-          } else if (ch_ == '-') {
-            next();
-            t.tok = token::DEC;
-            insertSemi = true;
-          } else {
-            t.tok = token::SUB;
-          }
-          break;
-        case '*':
-          t.tok = ch_ == '=' ? (next(), token::MUL_ASSIGN) : token::MUL;
-          break;
-        case '/':
-          if (ch_ == '/' || ch_ == '*') {
-            if (insertSemi_ && findLineEnd()) {
-              // The comment ends the line: the semicolon comes first, at
-              // the comment, which is scanned as the next token.
-              ch_ = '/';
-              offset_ = start;
-              rdOffset_ = start + 1;
-              insertSemi_ = false;
-              t.tok = token::SEMICOLON;
-              t.lit = "\n";
-              return;
-            }
-            bool stripped;
-            std::string_view text = scanComment(&stripped);
-            if ((mode_ & ScanComments) == 0) {
-              insertSemi_ = false;
-              continue;  // skip the comment
-            }
-            t.tok = token::COMMENT;
-            t.lit = text;
-          } else {
-            t.tok = ch_ == '=' ? (next(), token::QUO_ASSIGN) : token::QUO;
-          }
-          break;
-        case '%':
-          t.tok = ch_ == '=' ? (next(), token::REM_ASSIGN) : token::REM;
-          break;
-        case '^':
-          t.tok = ch_ == '=' ? (next(), token::XOR_ASSIGN) : token::XOR;
-          break;
-        case '<':
-          if (ch_ == '-') {
-            next();
-            t.tok = token::ARROW;
-          } else if (ch_ == '=') {
-            next();
-            t.tok = token::LEQ;
-          } else if (ch_ == '<') {
-            next();
-            t.tok = ch_ == '=' ? (next(), token::SHL_ASSIGN) : token::SHL;
-          } else {
-            t.tok = token::LSS;
-          }
-          break;
-        case '>':
-          if (ch_ == '=') {
-            next();
-            t.tok = token::GEQ;
-          } else if (ch_ == '>') {
-            next();
-            t.tok = ch_ == '=' ? (next(), token::SHR_ASSIGN) : token::SHR;
-          } else {
-            t.tok = token::GTR;
-          }
-          break;
-        case '=':
-          t.tok = ch_ == '=' ? (next(), token::EQL) : token::ASSIGN;
-          break;
-        case '!':
-          t.tok = ch_ == '=' ? (next(), token::NEQ) : token::NOT;
-          break;
-        case '&':
-          if (ch_ == '^') {
-            next();
-            t.tok = ch_ == '=' ? (next(), token::AND_NOT_ASSIGN) : token::AND_NOT;
-          } else if (ch_ == '=') {
-            next();
-            t.tok = token::AND_ASSIGN;
-          } else if (ch_ == '&') {
-            next();
-            t.tok = token::LAND;
-          } else {
-            t.tok = token::AND;
-          }
-          break;
-        case '|':
-          if (ch_ == '=') {
-            next();
-            t.tok = token::OR_ASSIGN;
-          } else if (ch_ == '|') {
-            next();
-            t.tok = token::LOR;
-          } else {
-            t.tok = token::OR;
-          }
-          break;
-        default:
-          illegalChar(start, ch);
-          insertSemi = insertSemi_;  // an illegal token keeps the pending semicolon
-          t.tok = token::ILLEGAL;
-          t.lit = text(start, offset_);
-          break;
-      }
+    while ((byteClass.of[s[i]] & kBlankByte) != 0 || s[i] == '\n') {
+      if (s[i] == '\n') addLine(i + 1);
+      i++;
     }
-    if ((mode_ & dontInsertSemis) == 0) insertSemi_ = insertSemi;
-    return;
+    if (s[i] != '/' || (s[i + 1] != '/' && s[i + 1] != '*')) break;
+    bool stripped;
+    scanComment(i, &stripped);
+    i = offset_;
   }
+  offset_ = i;
+}
+
+// scanRare scans the token at offset when it is none of the common kinds:
+// numbers, rune and string literals, comments, identifiers beyond ASCII,
+// illegal characters and the end of input; after a comment that is
+// skipped it goes on with the next token.
+void Scanner::scanRare(Tok& t, int i) {
+  const unsigned char* s = s_;
+  unsigned char c = s[i];
+  bool insertSemi = false;
+  t.lit = {};
+  if (isDecimal(c) || c == '.') {  // '.' only when a digit follows
+    offset_ = i;
+    load();
+    t.tok = scanNumber(false);
+    t.lit = text(i, offset_);
+    insertSemi = true;
+  } else if (c == '\'') {
+    offset_ = i + 1;
+    load();
+    scanRune();
+    t.tok = token::CHAR;
+    t.lit = text(i, offset_);
+    insertSemi = true;
+  } else if (c == '`') {
+    bool hasCR = false;
+    int end = scanRawString(i + 1, &hasCR);
+    offset_ = end;
+    readAhead(end);
+    t.tok = token::STRING;
+    t.lit = text(i, end);
+    if (hasCR) {
+      stripCR(t.lit, false, buf_);
+      t.lit = buf_;
+    }
+    insertSemi = true;
+  } else if (c == '/') {  // '/' or '*' follows
+    if (insertSemi_ && findLineEnd(i + 1)) {
+      // The comment ends the line: the semicolon comes first, at the
+      // comment, which is scanned as the next token.
+      offset_ = i;
+      insertSemi_ = false;
+      t.tok = token::SEMICOLON;
+      t.lit = "\n";
+      return;
+    }
+    bool stripped;
+    std::string_view lit = scanComment(i, &stripped);
+    if ((mode_ & ScanComments) == 0) {
+      insertSemi_ = false;
+      skipComments();
+      return ScanInto(t);
+    }
+    t.tok = token::COMMENT;
+    t.lit = lit;
+  } else if (c == 0 && i >= n_) {
+    offset_ = n_;
+    if (insertSemi_) {
+      insertSemi_ = false;
+      t.tok = token::SEMICOLON;
+      t.lit = "\n";
+      return;
+    }
+    t.tok = token::EOF_;
+  } else {
+    int w = 1;
+    char32_t ch = c;
+    if ((byteClass.of[c] & kDecodeByte) != 0) ch = decode(i, &w);
+    if (ch >= utf8::RuneSelf && isLetter(ch)) {
+      int end = i + w;
+      while ((byteClass.of[s[end]] & kIdentByte) != 0) end++;
+      if (s[end] >= utf8::RuneSelf) end = scanIdentifierSlow(end);
+      offset_ = end;
+      readAhead(end);
+      t.tok = token::IDENT;
+      t.lit = text(i, end);
+      insertSemi = true;
+    } else {
+      offset_ = i + w;
+      readAhead(offset_);
+      illegalChar(i, ch);
+      insertSemi = insertSemi_;  // an illegal token keeps the pending semicolon
+      t.tok = token::ILLEGAL;
+      t.lit = text(i, offset_);
+    }
+  }
+  if (semis_) insertSemi_ = insertSemi;
+}
+
+// scanNewline passes the newline at offset in front of a token: it ends a
+// statement when a semicolon is pending, else scanning goes on after it.
+void Scanner::scanNewline(Tok& t, int i) {
+  if (!insertSemi_) {
+    // The blank lines up to the token are passed here, so that they take
+    // no recursion.
+    const unsigned char* s = s_;
+    while ((byteClass.of[s[i]] & kBlankByte) != 0 || s[i] == '\n') {
+      if (s[i] == '\n') addLine(i + 1);
+      i++;
+    }
+    offset_ = i;
+    return ScanInto(t);
+  }
+  addLine(i + 1);
+  offset_ = i + 1;
+  t.pos = static_cast<token::Pos>(base_ + i);
+  t.tok = token::SEMICOLON;
+  t.lit = "\n";
+  insertSemi_ = false;
+  readAhead(i + 1);
+}
+
+// scanIdentifierRest finishes an identifier that starts at start and goes
+// on at offset with a byte that needs decoding.
+void Scanner::scanIdentifierRest(Tok& t, int start, int offset) {
+  int end = scanIdentifierSlow(offset);
+  t.lit = text(start, end);
+  t.tok = end - start > 1 ? token::Lookup(t.lit) : token::IDENT;
+  if (semis_) insertSemi_ = semiAfter.of[t.tok];
+  offset_ = end;
+  readAhead(end);
+}
+
+void Scanner::scanStringToken(Tok& t, int i) {
+  int end = scanString(i + 1);
+  t.tok = token::STRING;
+  t.lit = text(i, end);
+  if (semis_) insertSemi_ = true;
+  offset_ = end;
+  readAhead(end);
+}
+
+// scanOperator scans the token at offset i when it is not an identifier
+// or a one-byte token: the operators of one to three bytes, told apart by
+// the bytes after the first (read only when the first is no NUL, which may
+// be the end), and string literals; the rest goes to scanRare.
+void Scanner::scanOperator(Tok& t, int i) {
+  const unsigned char* s = s_;
+  unsigned char c = s[i];
+  token::Token tok;
+  int len = 1;
+  switch (c) {
+    case ';':
+      t.tok = token::SEMICOLON;
+      t.lit = ";";
+      if (semis_) insertSemi_ = false;
+      offset_ = i + 1;
+      return readAhead(i + 1);
+    case ':':
+      tok = s[i + 1] == '=' ? (len = 2, token::DEFINE) : token::COLON;
+      break;
+    case '.':
+      if (isDecimal(s[i + 1])) goto rare;
+      if (s[i + 1] == '.' && s[i + 2] == '.') {
+        tok = token::ELLIPSIS;
+        len = 3;
+      } else {
+        tok = token::PERIOD;
+      }
+      break;
+    case '+':
+      tok = s[i + 1] == '=' ? (len = 2, token::ADD_ASSIGN) : s[i + 1] == '+' ? (len = 2, token::INC) : token::ADD;
+      break;
+    case '-':
+      tok = s[i + 1] == '=' ? (len = 2, token::SUB_ASSIGN) : s[i + 1] == '-' ? (len = 2, token::DEC) : token::SUB;
+      break;
+    case '*':
+      tok = s[i + 1] == '=' ? (len = 2, token::MUL_ASSIGN) : token::MUL;
+      break;
+    case '/':
+      if (s[i + 1] == '/' || s[i + 1] == '*') goto rare;
+      tok = s[i + 1] == '=' ? (len = 2, token::QUO_ASSIGN) : token::QUO;
+      break;
+    case '%':
+      tok = s[i + 1] == '=' ? (len = 2, token::REM_ASSIGN) : token::REM;
+      break;
+    case '^':
+      tok = s[i + 1] == '=' ? (len = 2, token::XOR_ASSIGN) : token::XOR;
+      break;
+    case '<':
+      if (s[i + 1] == '-') {
+        tok = token::ARROW;
+        len = 2;
+      } else if (s[i + 1] == '=') {
+        tok = token::LEQ;
+        len = 2;
+      } else if (s[i + 1] == '<') {
+        tok = s[i + 2] == '=' ? (len = 3, token::SHL_ASSIGN) : (len = 2, token::SHL);
+      } else {
+        tok = token::LSS;
+      }
+      break;
+    case '>':
+      if (s[i + 1] == '=') {
+        tok = token::GEQ;
+        len = 2;
+      } else if (s[i + 1] == '>') {
+        tok = s[i + 2] == '=' ? (len = 3, token::SHR_ASSIGN) : (len = 2, token::SHR);
+      } else {
+        tok = token::GTR;
+      }
+      break;
+    case '=':
+      tok = s[i + 1] == '=' ? (len = 2, token::EQL) : token::ASSIGN;
+      break;
+    case '!':
+      tok = s[i + 1] == '=' ? (len = 2, token::NEQ) : token::NOT;
+      break;
+    case '&':
+      if (s[i + 1] == '^') {
+        tok = s[i + 2] == '=' ? (len = 3, token::AND_NOT_ASSIGN) : (len = 2, token::AND_NOT);
+      } else if (s[i + 1] == '=') {
+        tok = token::AND_ASSIGN;
+        len = 2;
+      } else if (s[i + 1] == '&') {
+        tok = token::LAND;
+        len = 2;
+      } else {
+        tok = token::AND;
+      }
+      break;
+    case '|':
+      tok = s[i + 1] == '=' ? (len = 2, token::OR_ASSIGN) : s[i + 1] == '|' ? (len = 2, token::LOR) : token::OR;
+      break;
+    case '"':
+      return scanStringToken(t, i);
+    default:
+      goto rare;
+  }
+  t.tok = tok;
+  t.lit = {};
+  if (semis_) insertSemi_ = semiAfter.of[tok];
+  offset_ = i + len;
+  return readAhead(i + len);
+
+rare:
+  return scanRare(t, i);
+}
+
+
+// scanWord scans the identifier or keyword at offset i.
+void Scanner::scanWord(Tok& t, int i) {
+  const unsigned char* s = s_;
+  const unsigned char* p = s + i;
+  const unsigned char* e = p + 1;
+  while ((byteClass.of[*e] & kIdentByte) != 0) e++;
+  int end = static_cast<int>(e - s);
+  if (*e >= utf8::RuneSelf) [[unlikely]] {
+    return scanIdentifierRest(t, i, end);
+  }
+  size_t n = static_cast<size_t>(e - p);
+  t.lit = std::string_view(reinterpret_cast<const char*>(p), n);
+  if (n >= 2 && n <= token::internal::kMaxKeywordLen) {
+    // A keyword only if it is the one in its slot; most names already
+    // differ in the length or the first two bytes, the rest is compared
+    // out of line.
+    const token::internal::KeywordSlot& k = token::internal::keywordTable[token::internal::keywordSlot(p[0], p[1], n)];
+    if (k.len == n && k.text[0] == static_cast<char>(p[0]) && k.text[1] == static_cast<char>(p[1])) {
+      return scanKeyword(t, end, k.tok);
+    }
+  }
+  t.tok = token::IDENT;
+  if (semis_) insertSemi_ = true;
+  offset_ = end;
+  return readAhead(end);
+}
+
+// scanKeyword finishes the name t.lit, ending at end, which is the keyword
+// kw if the rest of its bytes agree.
+void Scanner::scanKeyword(Tok& t, int end, token::Token kw) {
+  token::Token tok = t.lit == token::String(kw) ? kw : token::IDENT;
+  t.tok = tok;
+  if (semis_) insertSemi_ = semiAfter.of[tok];
+  offset_ = end;
+  return readAhead(end);
+}
+
+// ScanInto is written so that every call on its common paths is the last
+// thing it does, and the rarer forms are in functions of their own: it then
+// needs no registers saved, which would cost as much as the scanning of an
+// average token.
+void Scanner::ScanInto(Tok& t) {
+  const unsigned char* s = s_;
+  const unsigned char* p = s + offset_;
+  // Blanks; a newline goes out of line.
+  while ((byteClass.of[*p] & kBlankByte) != 0) p++;
+  unsigned char c = *p;
+  int i = static_cast<int>(p - s);
+  if (c == '\n') return scanNewline(t, i);
+
+  // offset i never leaves the file, so no clamping as in File::PosAt.
+  t.pos = static_cast<token::Pos>(base_ + i);
+  if ((byteClass.of[c] & kLetterByte) != 0) return scanWord(t, i);
+  token::Token tok = oneByteToken.of[c];
+  if (tok == token::ILLEGAL) return scanOperator(t, i);
+  t.tok = tok;
+  t.lit = {};
+  if (semis_) insertSemi_ = semiAfter.of[tok];
+  offset_ = i + 1;
+  return readAhead(i + 1);
 }
 
 }  // namespace scanner

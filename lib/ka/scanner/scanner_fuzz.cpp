@@ -27,15 +27,20 @@ bool fromSource(std::string_view src, size_t offset, std::string_view text) {
   return true;
 }
 
-void scanOnce(std::string_view src, unsigned mode) {
+void scanOnce(std::string_view src, unsigned mode, bool inPlace) {
   token::FileSet fset;
   token::File* file = fset.AddFile("fuzz.ka", static_cast<int>(src.size()));
   int errors = 0;
   scanner::Scanner s;
-  s.Init(file, src, [&](const token::Position& pos, const std::string& msg) {
+  auto onError = [&](const token::Position& pos, const std::string& msg) {
     check(pos.Line >= 1 && !msg.empty());
     errors++;
-  }, mode);
+  };
+  if (inPlace) {
+    s.InitInPlace(file, src, onError, mode);
+  } else {
+    s.Init(file, src, onError, mode);
+  }
   const int base = file->Base();
   int prev = base;
   // Every token but a semicolon before a comment and the end consumes a
@@ -75,6 +80,10 @@ void scanOnce(std::string_view src, unsigned mode) {
   check(s.ErrorCount() == errors);
   const std::vector<int>& lines = file->Lines();
   check(!lines.empty() && lines[0] == 0);
+  // One line start per newline, wherever it stands.
+  size_t newlines = 0;
+  for (char c : src) newlines += c == '\n';
+  check(lines.size() == newlines + 1);
   for (size_t i = 1; i < lines.size(); i++) {
     check(lines[i] > lines[i - 1] && lines[i] <= static_cast<int>(src.size()));
     check(src[static_cast<size_t>(lines[i]) - 1] == '\n');
@@ -85,8 +94,11 @@ void scanOnce(std::string_view src, unsigned mode) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view src(reinterpret_cast<const char*>(data), size);
-  scanOnce(src, 0);
-  scanOnce(src, scanner::ScanComments);
-  scanOnce(src, scanner::ScanComments | scanner::dontInsertSemis);
+  scanOnce(src, 0, false);
+  scanOnce(src, scanner::ScanComments, false);
+  scanOnce(src, scanner::ScanComments | scanner::dontInsertSemis, false);
+  // The source of a string, scanned where it is.
+  std::string copy(src);
+  scanOnce(copy, scanner::ScanComments, true);
   return 0;
 }

@@ -240,6 +240,55 @@ TEST(Scanner, EndOfInputRepeats) {
   }
 }
 
+// InitInPlace scans the source where it is when a NUL follows it, and
+// copies it when not: a view into a longer text must not scan on past its
+// end. Init always scans a copy.
+TEST(Scanner, SourceInPlaceOrCopied) {
+  const std::string text = "ab cd";
+  struct Case {
+    std::string_view src;
+    bool inPlace;
+    const char* want;
+    bool viewsSource;  // the identifier's text points into src
+  };
+  const Case cases[] = {
+      {std::string_view(text), true, "IDENT ab | IDENT cd", true},
+      {std::string_view(text).substr(0, 4), true, "IDENT ab | IDENT c", false},
+      {std::string_view(text).substr(0, 2), false, "IDENT ab", false},
+      {std::string_view(text), false, "IDENT ab | IDENT cd", false},
+  };
+  for (const Case& c : cases) {
+    token::FileSet fset;
+    token::File* file = fset.AddFile("", static_cast<int>(c.src.size()));
+    Scanner s;
+    if (c.inPlace) {
+      s.InitInPlace(file, c.src, nullptr, 0);
+    } else {
+      s.Init(file, c.src, nullptr, 0);
+    }
+    std::vector<std::string> got;
+    bool views = true;
+    for (Scanner::Tok t = s.Scan(); t.tok == token::IDENT; t = s.Scan()) {
+      got.push_back("IDENT " + std::string(t.lit));
+      views = views && t.lit.data() >= c.src.data() && t.lit.data() < c.src.data() + c.src.size();
+    }
+    EXPECT_EQ(joined(got), c.want) << c.src;
+    EXPECT_EQ(views, c.viewsSource) << c.src;
+  }
+}
+
+// Long runs of blank lines and of skipped comments are passed in a loop:
+// no recursion that grows with them.
+TEST(Scanner, LongRunsOfLinesAndComments) {
+  std::string lines(200000, '\n');
+  std::string comments;
+  for (int i = 0; i < 100000; i++) comments += i % 2 ? "// c\n" : "/* c */ ";
+  for (const std::string& run : {lines, comments}) {
+    Scanned got = scanAll(run + "x", 0);
+    EXPECT_EQ(joined(got.toks), "IDENT x | ; \\n");
+  }
+}
+
 TEST(ErrorList, SortPrintAndMessage) {
   ErrorList list;
   EXPECT_EQ(list.Message(), "no errors");

@@ -96,7 +96,27 @@ constexpr std::array<std::string_view, NumTokens> makeNames() {
 
 constexpr auto kNames = makeNames();
 
+// The keyword table; building it fails to compile if two keywords would
+// share a slot.
+constexpr std::array<internal::KeywordSlot, internal::kKeywordSlots> makeKeywordTable() {
+  std::array<internal::KeywordSlot, internal::kKeywordSlots> t{};
+  for (int k = keyword_beg + 1; k < keyword_end; k++) {
+    std::string_view name = kNames[k];
+    size_t slot = internal::keywordSlot(static_cast<unsigned char>(name[0]), static_cast<unsigned char>(name[1]), name.size());
+    if (t[slot].len != 0 || name.size() >= sizeof(t[slot].text)) throw "keyword slots collide";
+    for (size_t i = 0; i < name.size(); i++) t[slot].text[i] = name[i];
+    t[slot].len = static_cast<uint8_t>(name.size());
+    t[slot].tok = static_cast<Token>(k);
+  }
+  return t;
+}
+
 }  // namespace
+
+namespace internal {
+// Constant-initialised: ready before any code runs.
+constinit const std::array<KeywordSlot, kKeywordSlots> keywordTable = makeKeywordTable();
+}  // namespace internal
 
 std::string_view String(Token tok) {
   if (tok < NumTokens && !kNames[tok].empty()) return kNames[tok];
@@ -132,68 +152,6 @@ int Precedence(Token tok) {
     default:
       return LowestPrec;
   }
-}
-
-Token Lookup(std::string_view s) {
-  // Keywords are 2 to 11 bytes of lower-case letters; dispatch on the
-  // first byte and compare against the few candidates.
-  if (s.size() < 2 || s.size() > 11 || s[0] < 'b' || s[0] > 'v') return IDENT;
-  switch (s[0]) {
-    case 'b':
-      if (s == "break") return BREAK;
-      break;
-    case 'c':
-      if (s == "case") return CASE;
-      if (s == "chan") return CHAN;
-      if (s == "const") return CONST;
-      if (s == "continue") return CONTINUE;
-      break;
-    case 'd':
-      if (s == "default") return DEFAULT;
-      if (s == "defer") return DEFER;
-      break;
-    case 'e':
-      if (s == "else") return ELSE;
-      break;
-    case 'f':
-      if (s == "for") return FOR;
-      if (s == "func") return FUNC;
-      if (s == "fallthrough") return FALLTHROUGH;
-      break;
-    case 'g':
-      if (s == "go") return GO;
-      if (s == "goto") return GOTO;
-      break;
-    case 'i':
-      if (s == "if") return IF;
-      if (s == "import") return IMPORT;
-      if (s == "interface") return INTERFACE;
-      break;
-    case 'm':
-      if (s == "map") return MAP;
-      break;
-    case 'p':
-      if (s == "package") return PACKAGE;
-      break;
-    case 'r':
-      if (s == "range") return RANGE;
-      if (s == "return") return RETURN;
-      break;
-    case 's':
-      if (s == "select") return SELECT;
-      if (s == "struct") return STRUCT;
-      if (s == "switch") return SWITCH;
-      break;
-    case 't':
-      if (s == "type") return TYPE;
-      break;
-    case 'v':
-      if (s == "var") return VAR;
-      break;
-    default:
-      break;
-  }
-  return IDENT;
 }
 
 bool IsKeywordName(std::string_view name) { return Lookup(name) != IDENT; }

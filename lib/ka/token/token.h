@@ -3,6 +3,8 @@
 // position table in position.h.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -134,8 +136,11 @@ inline constexpr int HighestPrec = 7;
 // Precedence of tok as a binary operator, LowestPrec if it is none.
 int Precedence(Token tok);
 
-// Lookup maps an identifier to its keyword token, or IDENT.
-Token Lookup(std::string_view ident);
+// Lookup maps an identifier to its keyword token, or IDENT. It is one
+// table look-up: the keywords hash without collision on their first two
+// bytes and length, so a name is a keyword only if it equals the one
+// keyword in its slot.
+inline Token Lookup(std::string_view ident);
 
 inline bool IsLiteral(Token t) { return literal_beg < t && t < literal_end; }
 inline bool IsOperator(Token t) { return operator_beg < t && t < operator_end; }
@@ -147,5 +152,32 @@ bool IsKeywordName(std::string_view name);
 bool IsIdentifier(std::string_view name);
 // IsExported reports whether name starts with an upper-case letter.
 bool IsExported(std::string_view name);
+
+namespace internal {
+struct KeywordSlot {
+  char text[12];  // the keyword, NUL-padded; empty for a free slot
+  uint8_t len;
+  Token tok;
+};
+inline constexpr size_t kKeywordSlots = 64;
+inline constexpr size_t kMaxKeywordLen = 11;
+inline constexpr size_t keywordSlot(unsigned char c0, unsigned char c1, size_t n) {
+  return (c0 + 4u * c1 + 6u * n) & (kKeywordSlots - 1);
+}
+extern const std::array<KeywordSlot, kKeywordSlots> keywordTable;
+}  // namespace internal
+
+inline Token Lookup(std::string_view s) {
+  size_t n = s.size();
+  if (n < 2 || n > internal::kMaxKeywordLen) return IDENT;
+  const char* p = s.data();
+  const internal::KeywordSlot& k =
+      internal::keywordTable[internal::keywordSlot(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1]), n)];
+  if (k.len != n || k.text[0] != p[0] || k.text[1] != p[1]) return IDENT;
+  for (size_t i = 2; i < n; i++) {
+    if (k.text[i] != p[i]) return IDENT;
+  }
+  return k.tok;
+}
 
 }  // namespace token
