@@ -125,11 +125,13 @@ void Parser::errorExpected(token::Pos pos, const std::string& what) {
   error(pos, msg);
 }
 
-token::Pos Parser::expect(token::Token tok) {
-  token::Pos pos = cur_.pos;
-  if (cur_.tok != tok) errorExpected(pos, "'" + std::string(token::String(tok)) + "'");
-  next();  // make progress
-  return pos;
+// expectFailed reports that the token in hand is not tok; out of line, so
+// that the message is not built in the frame of every expect.
+void Parser::expectFailed(token::Token tok) {
+  std::string what = "'";
+  what += token::String(tok);
+  what += '\'';
+  errorExpected(cur_.pos, what);
 }
 
 // expect2 is expect, but gives no position when the token is missing.
@@ -138,7 +140,7 @@ token::Pos Parser::expect2(token::Token tok) {
   if (cur_.tok == tok) {
     pos = cur_.pos;
   } else {
-    errorExpected(cur_.pos, "'" + std::string(token::String(tok)) + "'");
+    expectFailed(tok);
   }
   next();
   return pos;
@@ -147,11 +149,17 @@ token::Pos Parser::expect2(token::Token tok) {
 // expectClosing is expect with a clearer message for the usual mistake of
 // a missing comma before a newline.
 token::Pos Parser::expectClosing(token::Token tok, const char* context) {
-  if (cur_.tok != tok && cur_.tok == token::SEMICOLON && cur_.lit == "\n") {
-    error(cur_.pos, std::string("missing ',' before newline in ") + context);
+  if (cur_.tok != tok && cur_.tok == token::SEMICOLON && cur_.lit == "\n") [[unlikely]] {
+    missingComma(context);
     next();
   }
   return expect(tok);
+}
+
+void Parser::missingComma(const char* context) {
+  std::string msg = "missing ','";
+  if (cur_.tok == token::SEMICOLON && cur_.lit == "\n") msg += " before newline";
+  error(cur_.pos, msg + " in " + context);
 }
 
 void Parser::expectSemi() {
@@ -174,10 +182,8 @@ void Parser::expectSemi() {
 
 bool Parser::atComma(const char* context, token::Token follow) {
   if (cur_.tok == token::COMMA) return true;
-  if (cur_.tok != follow) {
-    std::string msg = "missing ','";
-    if (cur_.tok == token::SEMICOLON && cur_.lit == "\n") msg += " before newline";
-    error(cur_.pos, msg + " in " + context);
+  if (cur_.tok != follow) [[unlikely]] {
+    missingComma(context);
     return true;  // as if the comma were there
   }
   return false;

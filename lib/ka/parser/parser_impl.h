@@ -152,7 +152,17 @@ class Parser {
 
   void error(token::Pos pos, const std::string& msg);
   void errorExpected(token::Pos pos, const std::string& what);
-  token::Pos expect(token::Token tok);
+  // expect takes the token in hand, which should be tok, and returns its
+  // position; any other is reported and taken all the same, so that the
+  // parse progresses.
+  token::Pos expect(token::Token tok) {
+    token::Pos pos = cur_.pos;
+    if (cur_.tok != tok) [[unlikely]] expectFailed(tok);
+    next();
+    return pos;
+  }
+  [[gnu::noinline]] void expectFailed(token::Token tok);
+  [[gnu::noinline]] void missingComma(const char* context);
   token::Pos expect2(token::Token tok);
   token::Pos expectClosing(token::Token tok, const char* context);
   void expectSemi();
