@@ -11,6 +11,7 @@ const fix contextFix = {
     ctxfix,
     "Change imports of " + std::string(extLibHost) + "/x/net/context to context",
     true,
+    {std::string(extLibHost) + "/x/net/context"},
 };
 
 bool ctxfix(ast::File* file) { return rewriteImport(file, std::string(extLibHost) + "/x/net/context", "context"); }

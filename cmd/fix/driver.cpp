@@ -46,6 +46,35 @@ parsedFile parse(const std::string& filename, Text&& src) {
   return p;
 }
 
+// mayChange tells whether a selected fix may change a file with the
+// imports of file.
+bool mayChange(const ast::File& file) {
+  for (const fix& f : fixes) {
+    if (!selected(f, allowed, force)) continue;
+    if (f.needs.empty()) return true;
+    for (const ast::ImportSpec* s : file.Imports) {
+      if (std::find(f.needs.begin(), f.needs.end(), importPath(s)) != f.needs.end()) return true;
+    }
+  }
+  return false;
+}
+
+// untouched tells whether no selected fix can change src, from its
+// imports; *err is then what parsing the whole file reports. Most files
+// need no fix, and they are parsed a declaration at a time, with neither
+// the whole tree nor its names.
+bool untouched(const std::string& filename, const std::string& src, errors::Error* err) {
+  auto none = [](ast::File&, ast::Decl*) {};
+  token::FileSet head;
+  parser::FileResult h = parser::ParseFileByDecl(head, filename, src, parserMode | parser::ImportsOnly, none);
+  if (h.err || h.file == nullptr || mayChange(*h.file)) return false;
+  token::FileSet all;
+  parser::FileResult r = parser::ParseFileByDecl(all, filename, src, parserMode, none);
+  if (r.file == nullptr) return false;
+  *err = r.err;
+  return true;
+}
+
 }  // namespace
 
 errors::Result<std::string> kafmtFile(token::FileSet& fset, const ast::File& file) {
@@ -57,6 +86,7 @@ errors::Result<std::string> kafmtFile(token::FileSet& fset, const ast::File& fil
 errors::Error processFile(const std::string& filename, bool useStdin, printer print, srcdriver::Results& out) {
   errors::Result<std::string> in = srcdriver::ReadInput(filename, useStdin);
   if (in.err) return in.err;
+  if (errors::Error err; untouched(filename, in.value, &err)) return err;
   // Only a diff needs the input beside the tree, which keeps a text of its
   // own; without one the input is moved into the tree.
   const std::string& src = in.value;
@@ -74,12 +104,14 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
     // name resolution.
     auto printed = print(*cur.fset, *cur.file);
     if (printed.err) return printed.err;
-    // One tree at a time: the old one goes before the new one is built.
+    // One tree at a time: the old one goes before the new one is built,
+    // and the new one takes the printed text over.
     cur = parsedFile();
-    parsedFile again = parse(filename, std::string_view(printed.value));
+    parsedFile again = parse(filename, std::move(printed.value));
     // The text is ours, not the user's: where it fails says nothing about
     // the file.
-    if (again.err) return srcdriver::CheckPrinted(filename, printed.value);
+    if (again.err && again.file == nullptr) return again.err;
+    if (again.err) return srcdriver::CheckPrinted(filename, std::string(again.file->Source()));
     cur = std::move(again);
   }
   if (!fixed) return errors::Error();

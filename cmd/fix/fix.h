@@ -31,6 +31,10 @@ struct fix {
   bool (*f)(ast::File* file) = nullptr;
   std::string desc;
   bool disabled = false;
+  // The import paths of which a file must have one for the fix to change
+  // it; empty when it may change any file. A file that imports none of
+  // those of the fixes selected is only checked, never parsed whole.
+  std::vector<std::string> needs;
 };
 
 // fixes is the registry, filled at start-up.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "cmd/fix/fix.h"
@@ -24,6 +26,38 @@ void check(bool (*f)(ast::File*), const fixCase& c) {
 // One variable of a file importing "net", before and after the fix.
 std::string netFile(const std::string& value, const std::string& imp = "\"net\"") {
   return "package p\n\nimport " + imp + "\n\nvar x = " + value + "\n";
+}
+
+std::string replacedAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t i = s.find(from); i != std::string::npos; i = s.find(from, i + to.size())) s.replace(i, from.size(), to);
+  return s;
+}
+
+// The command parses a file whole only when it imports a path that a
+// selected fix needs, so a fix must change nothing in a file without one.
+// Every fix changes one of the seeds of the fuzz target, but none once the
+// paths it needs are imported under other names.
+TEST(Registry, FixesChangeNothingWithoutTheImportsTheyNeed) {
+  fixes.clear();
+  registerAll();
+  const std::string dir = std::string(KA_TEST_DIR) + "/testdata/fix_fuzz/";
+  for (const fix& f : fixes) {
+    ASSERT_FALSE(f.needs.empty()) << f.name;
+    int changed = 0;
+    for (const char* seed : {"context.ka", "katypes.ka", "netaddr.ka", "printerconfig.ka"}) {
+      std::ifstream in(dir + seed, std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      std::string src = ss.str();
+      ASSERT_FALSE(src.empty()) << seed;
+      parsedFile p(src);
+      if (f.f(p.file.get())) changed++;
+      for (const std::string& path : f.needs) src = replacedAll(src, "\"" + path + "\"", "\"" + path + "2\"");
+      parsedFile q(src);
+      EXPECT_FALSE(f.f(q.file.get())) << f.name << " changed " << seed << " without the imports it needs";
+    }
+    EXPECT_GT(changed, 0) << f.name;
+  }
 }
 
 TEST(Netipv6zone, KeysLeadingElements) {

@@ -11,6 +11,7 @@ const fix katypesFix = {
     katypes,
     "Change imports of " + std::string(extLibHost) + "/x/tools/ka/{exact,types} to ka/{constant,types}",
     false,
+    {std::string(extLibHost) + "/x/tools/ka/types", std::string(extLibHost) + "/x/tools/ka/exact"},
 };
 
 bool katypes(ast::File* file) {

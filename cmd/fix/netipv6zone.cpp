@@ -15,6 +15,7 @@ const fix netipv6zoneFix = {
     "\n"
     "https://review.ka.dev/c/1186\n",
     false,
+    {"net"},
 };
 
 namespace {

@@ -10,6 +10,7 @@ const fix printerconfigFix = {
     printerconfig,
     "Add element keys to Config composite literals.",
     false,
+    {"ka/printer"},
 };
 
 bool printerconfig(ast::File* file) {
