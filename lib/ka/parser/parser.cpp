@@ -18,6 +18,8 @@ Parser::Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::st
   unsigned smode = (mode & ParseComments) != 0 ? unsigned{scanner::ScanComments} : 0u;
   // Scanner errors skip the one-per-line rule but not the limit: past it
   // the parse stops, so that no input can pile up errors without bound.
+  // src is the text the tree's File keeps in a std::string, so a NUL
+  // follows it and the scanner reads it where it is.
   scanner_.InitInPlace(file, src,
                 [this](const token::Position& pos, const std::string& msg) {
                   if ((mode_ & AllErrors) == 0 && errors_.Len() > 10) {

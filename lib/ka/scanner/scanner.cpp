@@ -501,10 +501,10 @@ void Scanner::scanNewline(Tok& t, int i) {
     // The blank lines up to the token are passed here, so that they take
     // no recursion.
     const unsigned char* s = s_;
-    while ((byteClass.of[s[i]] & kBlankByte) != 0 || s[i] == '\n') {
-      if (s[i] == '\n') addLine(i + 1);
-      i++;
-    }
+    do {
+      addLine(++i);
+      while ((byteClass.of[s[i]] & kBlankByte) != 0) i++;
+    } while (s[i] == '\n');
     offset_ = i;
     return ScanInto(t);
   }
@@ -517,10 +517,11 @@ void Scanner::scanNewline(Tok& t, int i) {
   readAhead(i + 1);
 }
 
-// scanIdentifierRest finishes an identifier that starts at start and goes
-// on at offset with a byte that needs decoding.
+// scanIdentifierRest finishes an identifier that starts at start and
+// stops at offset at a byte that needs decoding, with which it may go on,
+// or at NUL.
 void Scanner::scanIdentifierRest(Tok& t, int start, int offset) {
-  int end = scanIdentifierSlow(offset);
+  int end = s_[offset] != 0 ? scanIdentifierSlow(offset) : offset;
   t.lit = text(start, end);
   t.tok = end - start > 1 ? token::Lookup(t.lit) : token::IDENT;
   if (semis_) insertSemi_ = semiAfter.of[t.tok];
@@ -652,34 +653,39 @@ void Scanner::scanWord(Tok& t, int i) {
   const unsigned char* e = p + 1;
   while ((byteClass.of[*e] & kIdentByte) != 0) e++;
   int end = static_cast<int>(e - s);
-  if (*e >= utf8::RuneSelf) [[unlikely]] {
+  // One test for the rare ends: a byte to decode, which may go on with the
+  // name, and NUL, which is the end or to be reported.
+  if ((byteClass.of[*e] & kDecodeByte) != 0) [[unlikely]] {
     return scanIdentifierRest(t, i, end);
   }
   size_t n = static_cast<size_t>(e - p);
   t.lit = std::string_view(reinterpret_cast<const char*>(p), n);
+  offset_ = end;
   if (n >= 2 && n <= token::internal::kMaxKeywordLen) {
     // A keyword only if it is the one in its slot; most names already
     // differ in the length or the first two bytes, the rest is compared
     // out of line.
     const token::internal::KeywordSlot& k = token::internal::keywordTable[token::internal::keywordSlot(p[0], p[1], n)];
     if (k.len == n && k.text[0] == static_cast<char>(p[0]) && k.text[1] == static_cast<char>(p[1])) {
-      return scanKeyword(t, end, k.tok);
+      return scanKeyword(t, k);
     }
   }
   t.tok = token::IDENT;
   if (semis_) insertSemi_ = true;
-  offset_ = end;
-  return readAhead(end);
 }
 
-// scanKeyword finishes the name t.lit, ending at end, which is the keyword
-// kw if the rest of its bytes agree.
-void Scanner::scanKeyword(Tok& t, int end, token::Token kw) {
-  token::Token tok = t.lit == token::String(kw) ? kw : token::IDENT;
+// scanKeyword finishes the name t.lit, which is the keyword of slot k if
+// the rest of its bytes agree.
+void Scanner::scanKeyword(Tok& t, const token::internal::KeywordSlot& k) {
+  token::Token tok = k.tok;
+  for (size_t j = 2; j < t.lit.size(); j++) {
+    if (t.lit[j] != k.text[j]) {
+      tok = token::IDENT;
+      break;
+    }
+  }
   t.tok = tok;
   if (semis_) insertSemi_ = semiAfter.of[tok];
-  offset_ = end;
-  return readAhead(end);
 }
 
 // ScanInto is written so that every call on its common paths is the last

@@ -101,7 +101,7 @@ class Scanner {
   [[gnu::noinline]] void scanNewline(Tok& t, int offset);
   [[gnu::noinline]] void scanOperator(Tok& t, int offset);
   [[gnu::noinline]] void scanWord(Tok& t, int offset);
-  [[gnu::noinline]] void scanKeyword(Tok& t, int end, token::Token kw);
+  [[gnu::noinline]] void scanKeyword(Tok& t, const token::internal::KeywordSlot& k);
   void skipComments();
   [[gnu::noinline]] void scanIdentifierRest(Tok& t, int start, int offset);
   [[gnu::noinline]] void scanStringToken(Tok& t, int offset);
