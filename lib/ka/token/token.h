@@ -154,7 +154,7 @@ bool IsIdentifier(std::string_view name);
 bool IsExported(std::string_view name);
 
 namespace internal {
-struct KeywordSlot {
+struct alignas(16) KeywordSlot {
   char text[12];  // the keyword, NUL-padded; empty for a free slot
   uint8_t len;
   Token tok;
