@@ -729,8 +729,11 @@ void Printer::postfixChain(const ast::Expr* e, int depth) {
         const auto* x = static_cast<const ast::SelectorExpr*>(f.x);
         tok(token::PERIOD);
         if (x->Sel == nullptr) break;
-        int line = lineFor(x->Sel->Pos());
-        bool broken = pos_.valid() && pos_.line < line;
+        // Comments held back until after the dot that break the line
+        // break it as if the name were on a later line, which it is once
+        // the output is read again.
+        SrcPos sel = posFor(x->Sel->Pos());
+        bool broken = pos_.valid() && (pos_.line < sel.line || commentsBreakBefore(sel));
         if (broken) {
           ws(indent);
           ws(newline);
@@ -1517,6 +1520,23 @@ bool Printer::commentIn(SrcPos from, SrcPos to, bool breaking) {
   return pendingCommentIn(from, to, [](std::string_view text) {
     return text.size() >= 2 && (text[1] == '/' || text.find('\n') != std::string_view::npos);
   });
+}
+
+// Whether the comments not printed yet that start before to break the
+// line where they are placed: one of them ends its line, or they stand on
+// different lines.
+bool Printer::commentsBreakBefore(SrcPos to) {
+  if (!to.valid() || comment_ == nullptr || commentOffset_ >= to.offset) return false;
+  if (commentNewline_) return true;
+  int line = lineFor(comment_->Pos());
+  for (size_t i = cindex_; comments_ != nullptr && i < comments_->size(); i++) {
+    const ast::CommentGroup* g = (*comments_)[i];
+    if (g == nullptr || g->List.empty()) continue;
+    SrcPos p = posFor(g->List.front()->Pos());
+    if (!p.valid() || p.offset >= to.offset) break;
+    if (p.line != line || commentsHaveNewline(g)) return true;
+  }
+  return false;
 }
 
 // Whether a comment not printed yet starts in [from, to) and its text

@@ -370,6 +370,7 @@ class Printer {
   bool breakingCommentIn(const ast::Node* x);
   bool commentOpensBraces(const ast::Node* x);
   bool commentIn(SrcPos from, SrcPos to, bool breaking);
+  bool commentsBreakBefore(SrcPos to);
   bool pendingCommentIn(SrcPos from, SrcPos to, bool (*keep)(std::string_view text));
   void fieldList(const ast::FieldList* fields, bool isStruct);
   void binaryExpr(const ast::BinaryExpr* x, int prec1, int depth);
