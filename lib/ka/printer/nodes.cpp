@@ -980,13 +980,23 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
     }
     case ast::Kind::ChanType: {
       const auto* x = static_cast<const ast::ChanType*>(e);
+      // A line-breaking comment from before the type, held back until now
+      // (it was inside result parentheses that are dropped), waits for the
+      // element type: "<-chan" and "chan<-" stay whole, and once the output
+      // is read again the comment stands after them.
+      int start = pos_.offset;
+      auto holdMoved = [&] {
+        if (commentNewline_ && commentOffset_ < start) impliedSemi_ = true;
+      };
       if (x->Dir == (ast::SEND | ast::RECV)) {
         tok(token::CHAN);
       } else if (x->Dir == ast::RECV) {
         tok(token::ARROW);
+        holdMoved();
         tok(token::CHAN);
       } else {
         tok(token::CHAN);
+        holdMoved();
         setPos(x->Arrow);
         tok(token::ARROW);
       }
