@@ -71,6 +71,26 @@ void BM_ParseForPrinting(benchmark::State& state) {
   parseBench(state, parser::ParseComments | parser::SkipObjectResolution);
 }
 
+// What the formatter and the check of printed text do: a declaration at a
+// time, each freed before the next. arena_x is then what the tree keeps
+// (comments, the package clause) against the source.
+void BM_ParseByDeclaration(benchmark::State& state) {
+  const std::string& src = input();
+  for (auto _ : state) {
+    token::FileSet fset;
+    size_t decls = 0;
+    parser::FileResult r = parser::ParseFileByDecl(fset, "bench.ka", src, parser::ParseComments,
+                                                   [&](ast::File&, ast::Decl*) { decls++; });
+    if (r.err) {
+      state.SkipWithError("input does not parse");
+      break;
+    }
+    state.counters["arena_x"] = static_cast<double>(r.file->Arena().Footprint()) / static_cast<double>(src.size());
+    benchmark::DoNotOptimize(decls);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
+}
+
 // The scanner alone, comments included, over the same input: the share of
 // the parse that is tokenising.
 void BM_Scan(benchmark::State& state) {
@@ -95,5 +115,6 @@ BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWithComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWithoutComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseForPrinting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseByDeclaration)->Unit(benchmark::kMillisecond);
 
 }  // namespace
