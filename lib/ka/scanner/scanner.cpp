@@ -46,6 +46,8 @@ struct SemiAfter {
   }
 };
 constexpr SemiAfter semiAfter;
+// The same with no token inserting one, for dontInsertSemis.
+constexpr bool noSemiAfter[token::NumTokens] = {};
 
 // The tokens of one byte that no byte after them changes.
 struct OneByteTokens {
@@ -94,7 +96,7 @@ void Scanner::start(token::File* file, std::string_view src, ErrorHandler err, u
   n_ = static_cast<int>(src_.size());
   err_ = std::move(err);
   mode_ = mode;
-  semis_ = (mode & dontInsertSemis) == 0;
+  semiAfter_ = (mode & dontInsertSemis) == 0 ? semiAfter.of : noSemiAfter;
   base_ = file->Base();
   ch_ = ' ';
   offset_ = 0;
@@ -491,7 +493,7 @@ void Scanner::scanRare(Tok& t, int i) {
       t.lit = text(i, offset_);
     }
   }
-  if (semis_) insertSemi_ = insertSemi;
+  insertSemi_ = insertSemi && semiAfter_[token::IDENT];  // stays false without semicolons
 }
 
 // scanNewline passes the newline at offset in front of a token: it ends a
@@ -524,7 +526,7 @@ void Scanner::scanIdentifierRest(Tok& t, int start, int offset) {
   int end = s_[offset] != 0 ? scanIdentifierSlow(offset) : offset;
   t.lit = text(start, end);
   t.tok = end - start > 1 ? token::Lookup(t.lit) : token::IDENT;
-  if (semis_) insertSemi_ = semiAfter.of[t.tok];
+  insertSemi_ = semiAfter_[t.tok];
   offset_ = end;
   readAhead(end);
 }
@@ -533,7 +535,7 @@ void Scanner::scanStringToken(Tok& t, int i) {
   int end = scanString(i + 1);
   t.tok = token::STRING;
   t.lit = text(i, end);
-  if (semis_) insertSemi_ = true;
+  insertSemi_ = semiAfter_[token::IDENT];
   offset_ = end;
   readAhead(end);
 }
@@ -551,7 +553,7 @@ void Scanner::scanOperator(Tok& t, int i) {
     case ';':
       t.tok = token::SEMICOLON;
       t.lit = ";";
-      if (semis_) insertSemi_ = false;
+      insertSemi_ = false;
       offset_ = i + 1;
       return readAhead(i + 1);
     case ':':
@@ -637,7 +639,7 @@ void Scanner::scanOperator(Tok& t, int i) {
   }
   t.tok = tok;
   t.lit = {};
-  if (semis_) insertSemi_ = semiAfter.of[tok];
+  insertSemi_ = semiAfter_[tok];
   offset_ = i + len;
   return readAhead(i + len);
 
@@ -671,7 +673,7 @@ void Scanner::scanWord(Tok& t, int i) {
     }
   }
   t.tok = token::IDENT;
-  if (semis_) insertSemi_ = true;
+  insertSemi_ = semiAfter_[token::IDENT];
 }
 
 // scanKeyword finishes the name t.lit, which is the keyword of slot k if
@@ -685,7 +687,7 @@ void Scanner::scanKeyword(Tok& t, const token::internal::KeywordSlot& k) {
     }
   }
   t.tok = tok;
-  if (semis_) insertSemi_ = semiAfter.of[tok];
+  insertSemi_ = semiAfter_[tok];
 }
 
 // ScanInto is written so that every call on its common paths is the last
@@ -708,7 +710,7 @@ void Scanner::ScanInto(Tok& t) {
   if (tok == token::ILLEGAL) return scanOperator(t, i);
   t.tok = tok;
   t.lit = {};
-  if (semis_) insertSemi_ = semiAfter.of[tok];
+  insertSemi_ = semiAfter_[tok];
   offset_ = i + 1;
   return readAhead(i + 1);
 }

@@ -114,7 +114,7 @@ class Scanner {
   std::string own_;            // the copy Init scans
   ErrorHandler err_;
   unsigned mode_ = 0;
-  bool semis_ = true;          // semicolons are inserted (no dontInsertSemis)
+  const bool* semiAfter_ = nullptr;  // by token: a semicolon is due at the next newline
 
   char32_t ch_ = 0;     // current character, -1 (as char32_t) at end
   int base_ = 0;        // the file's base position
