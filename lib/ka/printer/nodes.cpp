@@ -1742,23 +1742,8 @@ void Printer::decl(const ast::Decl* d) {
 // printed lines (and not the source's) keeps the result the same when it is
 // printed again.
 void Printer::endSectionAfter(size_t from) {
-  // The ranges are in output order: find the first one not ending before
-  // from without walking all those of the declarations above.
-  size_t r = static_cast<size_t>(
-      std::partition_point(opaque.begin(), opaque.end(), [from](const Range& o) { return o.end <= from; }) -
-      opaque.begin());
-  for (size_t i = from; i < out.size(); i++) {
-    while (r < opaque.size() && opaque[r].end <= i) r++;
-    if (r < opaque.size() && opaque[r].begin <= i) {
-      i = opaque[r].end - 1;
-      continue;
-    }
-    if (out[i] == '\f') return;
-    if (out[i] == '\n') {
-      out[i] = '\f';
-      return;
-    }
-  }
+  auto it = std::partition_point(lineEnds.begin(), lineEnds.end(), [from](const LineEnd& l) { return l.at < from; });
+  if (it != lineEnds.end()) out[it->at] = '\f';
 }
 
 void Printer::fileDecl(const ast::Decl* d) {

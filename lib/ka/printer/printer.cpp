@@ -294,15 +294,32 @@ inline void Printer::writeByte(char ch, int n) {
   }
   pos_.offset += n;
   if (ch == '\n' || ch == '\f') {
-    if (raw_) dead_ = true;  // a measured node that breaks the line does not fit
+    if (raw_) {
+      dead_ = true;  // a measured node that breaks the line does not fit
+    } else {
+      endLines(n);
+    }
     pos_.line += n;
     out_.line += n;
     pos_.column = 1;
     out_.column = 1;
     return;
   }
+  if (!raw_) noteMark(ch);
   pos_.column += n;
   out_.column += n;
+}
+
+// Records the n line ends just written. Only the first ends a line that
+// may hold anything: the others are empty lines.
+void Printer::endLines(int n) {
+  size_t at = out.size() - static_cast<size_t>(n);
+  size_t t = at;
+  while (t > trimFloor_ && (out[t - 1] == ' ' || out[t - 1] == '\t')) t--;
+  lineEnds.push_back({at, t, lineCells_, lineAligned_});
+  for (size_t i = 1; i < static_cast<size_t>(n); i++) lineEnds.push_back({at + i, at + i, false, false});
+  trimFloor_ = out.size();
+  lineContent_ = lineCells_ = lineAligned_ = false;
 }
 
 namespace {
@@ -403,6 +420,10 @@ void Printer::writeIndent() {
   int n = indent_;
   lineIndent_ = n;
   out.append(static_cast<size_t>(n), '\t');
+  if (n > 0 && !raw_) {
+    lineCells_ = true;
+    lineAligned_ = lineAligned_ || lineContent_;
+  }
   pos_.offset += n;
   pos_.column += n;
   out_.column += n;
@@ -424,6 +445,7 @@ inline void Printer::writeToken(SrcPos pos, std::string_view s) {
   if (pos.valid()) pos_ = pos;
   out.append(s);
   int len = static_cast<int>(s.size());
+  if (len > 0) lineContent_ = true;
   pos_.offset += len;
   pos_.column += len;
   out_.column += len;
@@ -437,6 +459,10 @@ void Printer::writeLiteral(SrcPos pos, std::string_view s) {
   size_t begin = out.size();
   out.append(s);
   if (!raw_) {
+    if (!s.empty()) {
+      lineContent_ = true;
+      trimFloor_ = out.size();
+    }
     if (!opaque.empty() && opaque.back().end == begin) {
       opaque.back().end = out.size();
     } else {
@@ -889,75 +915,59 @@ const token::File* fileOf(const token::FileSet& fset, token::Pos p) {
 // leading tabs of indentation, every tab stays a tab and each line comes
 // out as printed, less its trailing blanks; such runs (most of a program)
 // are copied directly, and only those holding alignment cells go through
-// the column writer. Complete runs are taken from the printer as it goes,
-// so that its buffer holds little more than the declaration being printed.
+// the column writer. The printer records each line end as it writes it,
+// with what its line holds, so runs are found without reading the text.
+// Complete runs are taken from the printer as it goes, so that its buffer
+// holds little more than the declaration being printed.
 class Layout {
  public:
   explicit Layout(std::string& dst) : dst_(dst), tw_(dst) {}
 
-  // Lays out the complete runs of src and removes them, with their opaque
-  // ranges, from src; returns the number of bytes removed. With last, all
-  // of src is laid out.
-  size_t take(OutBuf& src, std::vector<Printer::Range>& opaque, bool last) {
-    src_ = &src;
-    opaque_ = &opaque;
-    scan();
+  // Lays out the complete runs of p's text and removes them, with their
+  // opaque ranges and line ends, from p; returns the number of bytes
+  // removed. With last, all of the text is laid out.
+  size_t take(Printer& p, bool last) {
+    src_ = &p.out;
+    opaque_ = &p.opaque;
+    lines_ = &p.lineEnds;
+    const OutBuf& src = p.out;
+    const std::vector<Printer::LineEnd>& lines = p.lineEnds;
+    for (; next_ < lines.size(); next_++) {
+      const Printer::LineEnd& l = lines[next_];
+      if (l.aligned) aligned_ = true;
+      // (A line end may have been made a section end after it was written.)
+      if (!l.cells || src[l.at] == '\f') endRun(next_ + 1, l.at + 1);
+    }
     if (last) {
       // What follows the last run end (an unterminated line, say) takes
       // the column writer's path.
       aligned_ = true;
-      endRun(src.size());
+      endRun(lines.size(), src.size());
       tw_.Flush();
     }
+    copyDirect();
     size_t k = runStart_;
     if (k == 0) return 0;
-    src.erasePrefix(k);
+    p.out.erasePrefix(k);
+    std::vector<Printer::Range>& opaque = p.opaque;
     opaque.erase(opaque.begin(), opaque.begin() + static_cast<std::ptrdiff_t>(rangeAfter(k)));
     for (Printer::Range& o : opaque) {
       o.begin -= k;
       o.end -= k;
     }
-    for (Trim& t : trims_) {
-      t.begin -= k;
-      t.end -= k;
+    std::vector<Printer::LineEnd>& ends = p.lineEnds;
+    ends.erase(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(runLine_));
+    for (Printer::LineEnd& l : ends) {
+      l.at -= k;
+      l.trim -= k;
     }
-    scanFrom_ -= k;
-    runStart_ = 0;
+    next_ -= runLine_;
+    runLine_ = 0;
+    runStart_ = copyFrom_ = 0;
     return k;
   }
 
  private:
-  // Trailing blanks of a line, left out of the output.
-  struct Trim {
-    size_t begin, end;
-  };
-
-  // '\t', '\n', '\v' and '\f' are adjacent codes.
-  static bool isMark(char c) { return static_cast<unsigned char>(c - '\t') < 4; }
-
-  // The first mark in p[i, stop), or stop. Text between marks is mostly
-  // printable: eight bytes at a time are passed over while none of them is
-  // a control character.
-  static size_t skipText(const char* p, size_t i, size_t stop) {
-    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    for (;;) {
-      for (; i + 8 <= stop; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        // The lowest flag marks the first byte below ' ' exactly (flags
-        // above it may be false); the targets are little-endian.
-        uint64_t low = (w - ones * ' ') & ~w & highs;
-        if (low != 0) {
-          i += static_cast<size_t>(__builtin_ctzll(low)) / 8;
-          break;
-        }
-      }
-      while (i < stop && static_cast<unsigned char>(p[i]) >= ' ') i++;
-      if (i >= stop || isMark(p[i])) return i;
-      i++;
-    }
-  }
-
   // Index of the first opaque range that does not end at or before pos.
   size_t rangeAfter(size_t pos) const {
     return static_cast<size_t>(std::partition_point(opaque_->begin(), opaque_->end(),
@@ -965,91 +975,35 @@ class Layout {
                                opaque_->begin());
   }
 
-  // Scans the complete lines from scanFrom_ on, ending the runs they end.
-  void scan() {
-    const OutBuf& src = *src_;
-    const std::vector<Printer::Range>& opaque = *opaque_;
-    size_t n = src.size();
-    size_t r = rangeAfter(scanFrom_);
-    // The next opaque range, or none (both SIZE_MAX).
-    size_t ob = SIZE_MAX, oe = SIZE_MAX;
-    auto load = [&] {
-      ob = r < opaque.size() ? opaque[r].begin : SIZE_MAX;
-      oe = r < opaque.size() ? opaque[r].end : SIZE_MAX;
-    };
-    load();
-    size_t lineStart = scanFrom_, keepFrom = scanFrom_;  // trailing blanks before keepFrom stay
-    int cells = 0;
-    bool content = false;
-    for (size_t i = scanFrom_; i < n;) {
-      while (oe <= i) {
-        r++;
-        load();
-      }
-      if (ob <= i) {
-        i = oe;
-        keepFrom = i;
-        content = true;
-        continue;
-      }
-      // Plain text up to the next mark or opaque range.
-      size_t stop = std::min(ob, n);
-      size_t j = skipText(src.data(), i, stop);
-      if (j > i) content = true;
-      i = j;
-      if (i == stop) continue;
-      char c = src[i++];
-      switch (c) {
-        case '\t':
-          cells++;
-          if (content) {
-            aligned_ = true;
-          } else {
-            // The rest of the line's indentation.
-            while (i < stop && src[i] == '\t') {
-              i++;
-              cells++;
-            }
-          }
-          break;
-        case '\v':
-          cells++;
-          aligned_ = true;
-          break;
-        default: {  // a line end
-          size_t e = i - 1, t = e, keep = std::max(lineStart, keepFrom);
-          while (t > keep && (src[t - 1] == ' ' || src[t - 1] == '\t')) t--;
-          if (t < e) trims_.push_back({t, e});
-          if (c == '\f' || cells == 0) endRun(i);
-          lineStart = keepFrom = i;
-          cells = 0;
-          content = false;
-          break;
-        }
-      }
-    }
-    // An unfinished line is scanned again with the rest of its text.
-    scanFrom_ = lineStart;
-  }
-
-  void endRun(size_t end) {
-    const OutBuf& src = *src_;
+  // Ends the current run at end, after the line ends before index line.
+  void endRun(size_t line, size_t end) {
+    OutBuf& src = *src_;
     if (aligned_) {
+      copyDirect();
       write(runStart_, end);
+      copyFrom_ = end;
     } else {
       // The text as it is, less trailing blanks; only the run's last line
-      // can end in a form feed.
-      size_t start = runStart_;
-      for (const Trim& t : trims_) {
-        dst_.append(src.data() + start, t.begin - start);
-        start = t.end;
+      // can end in a form feed. Consecutive runs of this kind are copied
+      // together: the trailing blanks are cut out as they are met.
+      const std::vector<Printer::LineEnd>& lines = *lines_;
+      for (size_t i = runLine_; i < line; i++) {
+        const Printer::LineEnd& l = lines[i];
+        if (l.trim == l.at) continue;
+        dst_.append(src.data() + copyFrom_, l.trim - copyFrom_);
+        copyFrom_ = l.at;
       }
-      dst_.append(src.data() + start, end - start);
-      if (end > runStart_ && src[end - 1] == '\f') dst_.back() = '\n';
+      if (end > runStart_ && src[end - 1] == '\f') src[end - 1] = '\n';
     }
-    trims_.clear();
+    runLine_ = line;
     runStart_ = end;
     aligned_ = false;
+  }
+
+  // Writes the text of the runs copied as they are up to the current run.
+  void copyDirect() {
+    if (copyFrom_ < runStart_) dst_.append(src_->data() + copyFrom_, runStart_ - copyFrom_);
+    copyFrom_ = runStart_;
   }
 
   // Hands src[begin, end) to the column writer, literal and comment text
@@ -1070,15 +1024,20 @@ class Layout {
   std::string& dst_;
   tabwriter::Writer tw_;
   OutBuf* src_ = nullptr;
-  std::vector<Printer::Range>* opaque_ = nullptr;
-  std::vector<Trim> trims_;  // in the complete lines of the current run
-  size_t runStart_ = 0;
-  size_t scanFrom_ = 0;   // start of the first line not yet scanned
+  const std::vector<Printer::Range>* opaque_ = nullptr;
+  const std::vector<Printer::LineEnd>* lines_ = nullptr;
+  size_t runStart_ = 0;   // offset of the current run
+  size_t runLine_ = 0;    // index of its first line end
+  size_t copyFrom_ = 0;   // start of the text laid out but not yet written
+  size_t next_ = 0;       // first line end not looked at yet
   bool aligned_ = false;  // the current run holds an alignment cell
 };
 
 void Printer::drain() {
-  if (layout_ != nullptr) drained_ += layout_->take(out, opaque, false);
+  if (layout_ == nullptr) return;
+  size_t k = layout_->take(*this, false);
+  drained_ += k;
+  trimFloor_ -= k;
 }
 
 namespace {
@@ -1091,7 +1050,7 @@ void printInto(std::string& out, Printer& p, size_t sizeHint, F&& print) {
   p.setLayout(&lay);
   print();
   p.finish();
-  lay.take(p.out, p.opaque, true);
+  lay.take(p, true);
 }
 
 }  // namespace
@@ -1129,7 +1088,7 @@ void Stream::Decl(const ast::Decl* d) { s_->p.streamDecl(d); }
 errors::Error Stream::Finish() {
   s_->p.endFile();
   s_->p.finish();
-  s_->lay.take(s_->p.out, s_->p.opaque, true);
+  s_->lay.take(s_->p, true);
   return {};
 }
 

@@ -280,6 +280,15 @@ class Printer {
     size_t begin, end;
   };
   std::vector<Range> opaque;
+  // Every line end written to out, in order, with what the layout needs to
+  // know of its line; kept by the main printer only.
+  struct LineEnd {
+    size_t at;     // offset of the '\n' or '\f' in out
+    size_t trim;   // start of the line's trailing blanks (at when none)
+    bool cells;    // the line holds a tab or a column mark
+    bool aligned;  // one of them is an alignment cell, not indentation
+  };
+  std::vector<LineEnd> lineEnds;
 
  private:
   // --- token layer (printer.cpp)
@@ -332,6 +341,17 @@ class Printer {
   void emit(std::string_view data, bool isLit, bool impliedSemi);
 
   void writeIndent();
+  void endLines(int n);
+  void noteMark(char ch) {
+    if (ch == ' ') {
+      lineContent_ = true;
+    } else if (ch == '\t') {
+      lineCells_ = true;
+      lineAligned_ = lineAligned_ || lineContent_;
+    } else if (ch == '\v') {
+      lineCells_ = lineAligned_ = true;
+    }
+  }
   void writeByte(char ch, int n);
   void writeString(SrcPos pos, std::string_view s, bool isLit);
   void writeToken(SrcPos pos, std::string_view s);
@@ -451,6 +471,12 @@ class Printer {
   int tokOutLine_ = 0;   // output line of that end
   int movedLine_ = 0;    // line the last comment starts on if it moved after a token
   int* linePtr_ = nullptr;
+  // The output line being written, as the layout sees it: trailing blanks
+  // are removed down to trimFloor_ (its start, or the end of literal text
+  // on it); whether it holds text, tabs or column marks, and whether one of
+  // those is an alignment cell (any mark after text).
+  size_t trimFloor_ = 0;
+  bool lineContent_ = false, lineCells_ = false, lineAligned_ = false;
   bool endAlignment_ = false;
   int funcLine_ = 0;  // output line of the last function declaration's "func"
   token::Token declTok_ = token::ILLEGAL;  // of the last declaration of the file printed
