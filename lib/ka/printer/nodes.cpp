@@ -258,8 +258,8 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
   if (list.empty() || dead_) return;
   SrcPos prev = posFor(prev0);
   SrcPos next = posFor(next0);
-  int line = lineFor(list.front()->Pos());
-  int endLine = lineFor(list.back()->End());
+  int line = lineFor(startOf(list.front()));
+  int endLine = lineFor(endOf(list.back()));
 
   if (prev.valid() && prev.line == line && line == endLine) {
     // All on one line.
@@ -267,7 +267,7 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
       if (i > 0) {
         // The comma takes the position of the next item, so that a comment
         // between the two is written before it.
-        setPos(list[i]->Pos());
+        setPos(startOf(list[i]));
         tok(token::COMMA);
         ws(blank);
       }
@@ -313,7 +313,7 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
   for (size_t i = 0; i < list.size(); i++) {
     const ast::Expr* x = list[i];
     if (dead_) return;
-    line = lineFor(x->Pos());
+    line = lineFor(startOf(x));
     int prevSize = size;
     const auto* pair = as<ast::KeyValueExpr>(x);
     // Sizes only count in a list between positioned brackets. An item is
@@ -339,7 +339,7 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
     int nbreaks = 0;
     bool provisional = false;  // the break before x waits for its size
     if (i > 0) {
-      if (!needsLinebreak) setPos(x->Pos());
+      if (!needsLinebreak) setPos(startOf(x));
       tok(token::COMMA);
       bool needsBlank = true;
       if (needsLinebreak) {
@@ -391,7 +391,7 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
       lnsum += std::log(static_cast<double>(size));
       count++;
     }
-    prevLine = lineFor(x->End());
+    prevLine = lineFor(endOf(x));
   }
 
   if ((mode & commaTerm) != 0 && next.valid() && pos_.line < next.line) {
@@ -610,6 +610,7 @@ void Printer::binaryExpr(const ast::BinaryExpr* top, int prec1, int depth) {
   if (depth < 1) depth = 1;
   if (token::Precedence(top->Op) < prec1) {
     // Only trees built by hand get here; the parser makes ParenExprs.
+    setPos(startOf(top));
     tok(token::LPAREN);
     expr0(top, reduceDepth(depth));
     tok(token::RPAREN);
@@ -650,7 +651,7 @@ void Printer::binaryExpr(const ast::BinaryExpr* top, int prec1, int depth) {
     WS w = indent;
     if (printBlank) ws(blank);
     int xline = pos_.line;  // before the operator, which may end the line
-    int yline = x->Y != nullptr ? lineFor(x->Y->Pos()) : 0;
+    int yline = x->Y != nullptr ? lineFor(startOf(x->Y)) : 0;
     setPos(x->OpPos);
     tok(x->Op);
     if (xline != yline && xline > 0 && yline > 0) {
@@ -714,6 +715,7 @@ void Printer::postfixChain(const ast::Expr* e, int depth) {
   }
   if (funcTypeCall) {
     // A conversion to a function type needs parentheses around it.
+    setPos(startOf(leaf));
     tok(token::LPAREN);
     expr1(leaf, token::HighestPrec, depth);
     tok(token::RPAREN);
@@ -826,7 +828,21 @@ void Printer::sliceSuffix(const ast::SliceExpr* x, int depth) {
 
 void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
   if (e == nullptr || dead_) return;
-  setPos(e->Pos());
+  // An expression that starts with its first operand gets its position
+  // when that operand is printed; the others take theirs here.
+  switch (e->kind) {
+    case ast::Kind::BinaryExpr:
+    case ast::Kind::KeyValueExpr:
+    case ast::Kind::SelectorExpr:
+    case ast::Kind::TypeAssertExpr:
+    case ast::Kind::IndexExpr:
+    case ast::Kind::SliceExpr:
+    case ast::Kind::CallExpr: break;
+    case ast::Kind::CompositeLit:
+      if (static_cast<const ast::CompositeLit*>(e)->Type == nullptr) setPos(startOf(e));
+      break;
+    default: setPos(startOf(e)); break;
+  }
   switch (e->kind) {
     case ast::Kind::BadExpr: badText("BadExpr"); break;
     case ast::Kind::Ident: ident(static_cast<const ast::Ident*>(e)); break;
@@ -1016,7 +1032,7 @@ void Printer::stmtList(const ast::List<ast::Stmt*>& list, int nindent, bool next
     const ast::Stmt* s = list[k];
     if (s == nullptr || s->kind == ast::Kind::EmptyStmt) continue;
     // Clauses of a switch or select (nindent == 0) each start a section.
-    if (printedAny()) linebreak(lineFor(s->Pos()), 1, ignore, i == 0 || nindent == 0 || linesFrom(line) > 0);
+    if (printedAny()) linebreak(lineFor(startOf(s)), 1, ignore, i == 0 || nindent == 0 || linesFrom(line) > 0);
     recordLine(&line);
     stmt(s, nextIsRBrace && k == list.size() - 1);
     // Labels stand on lines of their own; count from the labelled statement.
@@ -1084,14 +1100,14 @@ bool Printer::indentList(const ast::List<ast::Expr*>& list) {
   // Indent a list wholesale when an item starts on a later line than the
   // previous one ends, or when more than one item spans lines.
   if (list.size() < 2) return false;
-  int b = lineFor(list.front()->Pos());
-  int e = lineFor(list.back()->End());
+  int b = lineFor(startOf(list.front()));
+  int e = lineFor(endOf(list.back()));
   if (!(0 < b && b < e)) return false;
   int n = 0;
   int line = b;
   for (const ast::Expr* x : list) {
-    int xb = lineFor(x->Pos());
-    int xe = lineFor(x->End());
+    int xb = lineFor(startOf(x));
+    int xe = lineFor(endOf(x));
     if (line < xb) return true;
     if (xb < xe) n++;
     line = xe;
@@ -1101,7 +1117,7 @@ bool Printer::indentList(const ast::List<ast::Expr*>& list) {
 
 void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
   if (st == nullptr || dead_) return;
-  setPos(st->Pos());
+  setPos(startOf(st));
   switch (st->kind) {
     case ast::Kind::BadStmt: badText("BadStmt"); break;
     case ast::Kind::DeclStmt: decl(static_cast<const ast::DeclStmt*>(st)->Decl); break;
@@ -1123,7 +1139,7 @@ void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
           break;
         }
       } else if (s->Stmt != nullptr) {
-        linebreak(lineFor(s->Stmt->Pos()), 1, ignore, true);
+        linebreak(lineFor(startOf(s->Stmt)), 1, ignore, true);
       }
       if (s->Stmt != nullptr) stmt(s->Stmt, nextIsRBrace);
       break;
@@ -1306,7 +1322,7 @@ void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
       if (s->Key != nullptr) {
         expr(s->Key);
         if (s->Value != nullptr) {
-          setPos(s->Value->Pos());
+          setPos(startOf(s->Value));
           tok(token::COMMA);
           ws(blank);
           expr(s->Value);
@@ -1408,7 +1424,7 @@ void Printer::genDecl(const ast::GenDecl* d) {
         std::vector<bool> keepType = keepTypeColumn(d->Specs);
         for (size_t i = 0; i < n; i++) {
           const ast::Spec* s = d->Specs[i];
-          if (i > 0) linebreak(lineFor(s->Pos()), 1, ignore, linesFrom(line) > 0);
+          if (i > 0) linebreak(lineFor(startOf(s)), 1, ignore, linesFrom(line) > 0);
           recordLine(&line);
           if (const auto* vs = as<ast::ValueSpec>(s)) {
             valueSpec(vs, keepType[i]);
@@ -1420,7 +1436,7 @@ void Printer::genDecl(const ast::GenDecl* d) {
       } else {
         for (size_t i = 0; i < n; i++) {
           const ast::Spec* s = d->Specs[i];
-          if (i > 0) linebreak(lineFor(s->Pos()), 1, ignore, linesFrom(line) > 0);
+          if (i > 0) linebreak(lineFor(startOf(s)), 1, ignore, linesFrom(line) > 0);
           recordLine(&line);
           // A lone value spec in a group prints as if ungrouped.
           spec(s, s->kind == ast::Kind::ValueSpec ? 1 : static_cast<int>(n), false);
@@ -1757,7 +1773,7 @@ void Printer::fileDecl(const ast::Decl* d) {
     // A blank line between declarations of different kinds and before a
     // documented one.
     int min = (prev != t || declDoc(d) != nullptr) ? 2 : 1;
-    linebreak(lineFor(d->Pos()), min, ignore, false);
+    linebreak(lineFor(startOf(d)), min, ignore, false);
   }
   decl(d);
   // A function printed on several lines starts a new section.

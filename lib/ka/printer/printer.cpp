@@ -375,16 +375,24 @@ void Printer::badText(std::string_view s) {
   emit(s, true, true);
 }
 
+// Most tokens have no comment before them: they take the short path, on
+// which no line break of the source can be kept (only comments move the
+// printer's source position back before a token).
 void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
   if (dead_) return;
+  if (commentBefore(pos_)) {
+    emitAfterComments(data, isLit, impliedSemi);
+    return;
+  }
+  SrcPos next = pos_;
+  if (!wsbuf_.empty()) writeWhitespace(wsbuf_.size());
+  writeItem(next, data, isLit, impliedSemi);
+}
+
+void Printer::emitAfterComments(std::string_view data, bool isLit, bool impliedSemi) {
   SrcPos next = pos_;
   bool wroteNewline = false, droppedFF = false;
-  if (commentBefore(next)) {
-    intersperseComments(next, lastTok_, &wroteNewline, &droppedFF);
-  } else if (!wsbuf_.empty()) {
-    writeWhitespace(wsbuf_.size());
-  }
-
+  intersperseComments(next, lastTok_, &wroteNewline, &droppedFF);
   // Keep the source's line breaks where they cannot add a semicolon.
   if (!impliedSemi_) {
     int n = nlimit(next.line - pos_.line);
@@ -399,6 +407,10 @@ void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
   // less indented lines after it must not share its columns (they would
   // widen its indentation). The section ends with this line instead.
   if (droppedFF && !wroteNewline && indent_ < lineIndent_) endAlignment_ = true;
+  writeItem(next, data, isLit, impliedSemi);
+}
+
+inline void Printer::writeItem(SrcPos next, std::string_view data, bool isLit, bool impliedSemi) {
   if (linePtr_ != nullptr) {
     *linePtr_ = out_.line;
     linePtr_ = nullptr;
@@ -521,6 +533,12 @@ void Printer::resetRaw(int limit) {
 }
 
 void Printer::writeWhitespace(size_t n) {
+  // Mostly a single blank waits between two tokens.
+  if (n == 1 && wsbuf_.size() == 1 && wsbuf_[0] == blank) {
+    writeByte(' ', 1);
+    wsbuf_.clear();
+    return;
+  }
   for (size_t i = 0; i < n; i++) {
     WS ch = wsbuf_[i];
     switch (ch) {

@@ -41,6 +41,23 @@ struct SrcPos {
 class Printer;
 class Layout;
 
+// Where node n starts and ends: names and literals, the most common nodes,
+// directly; others through the tree's dispatch over kinds.
+inline token::Pos startOf(const ast::Node* n) {
+  switch (n->kind) {
+    case ast::Kind::Ident: return static_cast<const ast::Ident*>(n)->NamePos;
+    case ast::Kind::BasicLit: return static_cast<const ast::BasicLit*>(n)->ValuePos;
+    default: return n->Pos();
+  }
+}
+inline token::Pos endOf(const ast::Node* n) {
+  switch (n->kind) {
+    case ast::Kind::Ident: return static_cast<const ast::Ident*>(n)->End();
+    case ast::Kind::BasicLit: return static_cast<const ast::BasicLit*>(n)->End();
+    default: return n->End();
+  }
+}
+
 // Sizes of measured nodes: an open-addressing hash table keyed by node
 // address (measuring is frequent and the table only grows).
 class SizeTable {
@@ -295,7 +312,9 @@ class Printer {
   bool printedAny() const { return !out.empty() || drained_ > 0; }
   void drain();
   bool inFile(token::Pos p) const {
-    return p != token::NoPos && p >= base_ && p - base_ <= size_;
+    // (Without a file the bound is 0.)
+    return p != token::NoPos &&
+           static_cast<uint64_t>(static_cast<int64_t>(p) - base_) < static_cast<uint64_t>(static_cast<int64_t>(size_) + 1);
   }
   int lineOfOffset(int off) const {
     return off >= hintStart_ && off < hintEnd_ ? hintLine_ : seekLine(off);
@@ -339,6 +358,8 @@ class Printer {
   void lit(const ast::BasicLit* x, std::string_view value);
   void badText(std::string_view s);
   void emit(std::string_view data, bool isLit, bool impliedSemi);
+  void emitAfterComments(std::string_view data, bool isLit, bool impliedSemi);
+  void writeItem(SrcPos next, std::string_view data, bool isLit, bool impliedSemi);
 
   void writeIndent();
   void endLines(int n);
