@@ -336,6 +336,41 @@ std::string_view tokenText(token::Token t) {
 
 }  // namespace
 
+// The common case of emit, for a token or name: no comment before it, a
+// known source position, and no white space pending but a blank. The
+// indentation, the blank and the text go straight into the buffer.
+inline void Printer::emitPlain(std::string_view s, bool impliedSemi) {
+  size_t nws = wsbuf_.size();
+  if (dead_ || commentBefore(pos_) || !pos_.valid() || nws > 1 || (nws == 1 && wsbuf_[0] != blank)) {
+    emit(s, false, impliedSemi);
+    return;
+  }
+  SrcPos next = pos_;
+  if (out_.column == 1) writeIndent();
+  if (nws == 1) {
+    out.push_back(' ');
+    out_.column++;
+    lineContent_ = true;
+    wsbuf_.clear();
+  }
+  if (linePtr_ != nullptr) {
+    *linePtr_ = out_.line;
+    linePtr_ = nullptr;
+  }
+  out.append(s);
+  int len = static_cast<int>(s.size());
+  if (len > 0) lineContent_ = true;
+  out_.column += len;
+  pos_.offset = next.offset + len;
+  pos_.column = next.column + len;
+  last_ = pos_;
+  if (raw_ && out.size() > limit_) dead_ = true;
+  tokStart_ = next.offset;
+  tokEnd_ = pos_;
+  tokOutLine_ = out_.line;
+  impliedSemi_ = impliedSemi;
+}
+
 void Printer::tok(token::Token t) {
   trackOpen();
   std::string_view s = tokenText(t);
@@ -354,13 +389,13 @@ void Printer::tok(token::Token t) {
     default: break;
   }
   lastTok_ = t;
-  emit(s, false, semi);
+  emitPlain(s, semi);
 }
 
 void Printer::ident(const ast::Ident* x) {
   trackOpen();
   lastTok_ = token::IDENT;
-  emit(x->Name, false, true);
+  emitPlain(x->Name, true);
 }
 
 void Printer::lit(const ast::BasicLit* x, std::string_view value) {

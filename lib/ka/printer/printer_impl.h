@@ -270,7 +270,11 @@ class Printer {
  public:
   // raw: no column writer, used for measuring nodes on one line.
   Printer(const token::File* tf, bool raw, Shared* sh)
-      : tf_(tf), raw_(raw), sh_(sh), base_(tf != nullptr ? tf->Base() : 0), size_(tf != nullptr ? tf->Size() : -1) {}
+      : tf_(tf),
+        raw_(raw),
+        sh_(sh),
+        base_(tf != nullptr ? tf->Base() : 0),
+        span_(tf != nullptr && tf->Base() > 0 && tf->Size() >= 0 ? static_cast<unsigned>(tf->Size()) + 1 : 0) {}
   // Makes a measuring printer ready for another node; it gives up once its
   // output is longer than limit or holds a line break.
   void resetRaw(int limit);
@@ -311,11 +315,10 @@ class Printer {
   // --- token layer (printer.cpp)
   bool printedAny() const { return !out.empty() || drained_ > 0; }
   void drain();
-  bool inFile(token::Pos p) const {
-    // (Without a file the bound is 0.)
-    return p != token::NoPos &&
-           static_cast<uint64_t>(static_cast<int64_t>(p) - base_) < static_cast<uint64_t>(static_cast<int64_t>(size_) + 1);
-  }
+  // One compare: positions are not negative and a file's base is at least
+  // 1, so NoPos (0) and every position below the base come out as large
+  // offsets.
+  bool inFile(token::Pos p) const { return static_cast<unsigned>(p - base_) < span_; }
   int lineOfOffset(int off) const {
     return off >= hintStart_ && off < hintEnd_ ? hintLine_ : seekLine(off);
   }
@@ -358,6 +361,7 @@ class Printer {
   void lit(const ast::BasicLit* x, std::string_view value);
   void badText(std::string_view s);
   void emit(std::string_view data, bool isLit, bool impliedSemi);
+  inline void emitPlain(std::string_view s, bool impliedSemi);
   void emitAfterComments(std::string_view data, bool isLit, bool impliedSemi);
   void writeItem(SrcPos next, std::string_view data, bool isLit, bool impliedSemi);
 
@@ -469,9 +473,10 @@ class Printer {
   const token::File* tf_;
   bool raw_;
   Shared* sh_;
-  // The file's span of positions (size_ -1 without a file).
+  // The file's span of positions: base_ ... base_ + span_ - 1 (span_ 0
+  // without a file).
   token::Pos base_;
-  int size_;
+  unsigned span_;
   // Measuring printers only: the output limit, and whether it was passed.
   size_t limit_ = SIZE_MAX;
   bool dead_ = false;
