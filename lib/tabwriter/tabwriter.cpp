@@ -1,6 +1,7 @@
 #include "lib/tabwriter/tabwriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lib/utf8/utf8.h"
 
@@ -9,24 +10,65 @@ namespace tabwriter {
 namespace {
 constexpr uint32_t kTabWidth = 8;
 constexpr uint32_t kPadding = 1;
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+uint64_t load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// '\t', '\n', '\v' and '\f' are adjacent codes.
+bool isMark(char c) { return static_cast<unsigned char>(c - '\t') < 4; }
+
+// The first mark in p[i, n), or n. Cell text is mostly printable: eight
+// bytes at a time are passed over while none of them is a control byte.
+size_t nextMark(const char* p, size_t i, size_t n) {
+  for (;;) {
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w = load8(p + i);
+      // The lowest flag marks the first byte below ' ' exactly (flags above
+      // it may be false); the targets are little-endian.
+      uint64_t low = (w - kOnes * ' ') & ~w & kHighs;
+      if (low != 0) {
+        i += static_cast<size_t>(__builtin_ctzll(low)) / 8;
+        break;
+      }
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) >= ' ') i++;
+    if (i >= n || isMark(p[i])) return i;
+    i++;
+  }
+}
+
+// Whether s holds only ASCII bytes: each of them is one character.
+bool isASCII(std::string_view s) {
+  const char* p = s.data();
+  size_t n = s.size(), i = 0;
+  uint64_t any = 0;
+  for (; i + 8 <= n; i += 8) any |= load8(p + i);
+  for (; i < n; i++) any |= static_cast<unsigned char>(p[i]);
+  return (any & kHighs) == 0;
+}
+
 }  // namespace
 
-size_t RuneCount(std::string_view s) { return utf8::RuneCount(s); }
+size_t RuneCount(std::string_view s) { return isASCII(s) ? s.size() : utf8::RuneCount(s); }
 
 void Writer::Write(std::string_view text) {
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); i++) {
-    char c = text[i];
-    if (c != '\t' && c != '\v' && c != '\n' && c != '\f') continue;
-    buf_.append(text.data() + start, i - start);
-    start = i + 1;
+  const char* p = text.data();
+  size_t n = text.size(), start = 0;
+  for (size_t i = nextMark(p, 0, n); i < n; i = nextMark(p, i, n)) {
+    char c = p[i];
+    buf_.append(p + start, i - start);
+    start = ++i;
     if (c == '\t' || c == '\v') {
       terminateCell(c == '\t');
     } else {
       endLine(c == '\f');
     }
   }
-  buf_.append(text.data() + start, text.size() - start);
+  buf_.append(p + start, n - start);
 }
 
 void Writer::WriteOpaque(std::string_view text) {
