@@ -38,6 +38,11 @@ TEST(Writer, Columns) {
       {"characters not bytes", "\xc3\xa9\xc3\xa9\vx\nab\vy\n", "\xc3\xa9\xc3\xa9 x\nab y\n"},
       {"invalid byte counts one", "\xff\xfe\vx\nabc\vy\n", "\xff\xfe  x\nabc y\n"},
       {"unterminated last line", "a\vb", "a b"},
+      // Long cells: marks and characters past the first eight bytes, and
+      // control bytes that are no marks.
+      {"mark after a long run", "abcdefghijklmnop\vx\nq\vy\n", "abcdefghijklmnop x\nq                y\n"},
+      {"character past eight bytes", "abcdefghij\xc3\xa9\vx\nq\vy\n", "abcdefghij\xc3\xa9 x\nq           y\n"},
+      {"control byte in a long cell", "abcdefgh\rijkl\vx\nq\vy\n", "abcdefgh\rijkl x\nq             y\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run({c.in}), c.want) << c.name;
@@ -61,6 +66,8 @@ TEST(RuneCount, MixedInput) {
   EXPECT_EQ(RuneCount("\xe6\x9c"), 2u);          // truncated sequence
   EXPECT_EQ(RuneCount("\xed\xa0\x80"), 3u);      // encoded surrogate
   EXPECT_EQ(RuneCount("\xf0\x9f\x98\x80z"), 2u);
+  EXPECT_EQ(RuneCount("abcdefghijklmnopq"), 17u);
+  EXPECT_EQ(RuneCount("abcdefghijklmno\xe6\x9c\xac"), 16u);  // past the first words
 }
 
 }  // namespace
