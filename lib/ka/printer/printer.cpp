@@ -324,15 +324,22 @@ void Printer::endLines(int n) {
 
 namespace {
 
-// The text of every token, looked up once.
-std::string_view tokenText(token::Token t) {
-  static const std::array<std::string_view, token::NumTokens> texts = [] {
-    std::array<std::string_view, token::NumTokens> a;
-    for (size_t i = 0; i < a.size(); i++) a[i] = token::String(static_cast<token::Token>(i));
-    return a;
-  }();
-  return t < token::NumTokens ? texts[t] : token::String(t);
-}
+// The text of every token, and whether a line break after it would insert
+// a semicolon, looked up once.
+struct TokenInfo {
+  std::string_view text;
+  bool semi = false;
+};
+
+const std::array<TokenInfo, token::NumTokens> kTokenInfo = [] {
+  std::array<TokenInfo, token::NumTokens> a;
+  for (size_t i = 0; i < a.size(); i++) a[i].text = token::String(static_cast<token::Token>(i));
+  for (token::Token t : {token::BREAK, token::CONTINUE, token::FALLTHROUGH, token::RETURN, token::INC, token::DEC,
+                         token::RPAREN, token::RBRACK, token::RBRACE}) {
+    a[t].semi = true;
+  }
+  return a;
+}();
 
 }  // namespace
 
@@ -373,21 +380,15 @@ inline void Printer::emitPlain(std::string_view s, bool impliedSemi) {
 
 void Printer::tok(token::Token t) {
   trackOpen();
-  std::string_view s = tokenText(t);
-  if (mayCombine(lastTok_, s[0])) wsbuf_.reset(blank);
+  std::string_view s;
   bool semi = false;
-  switch (t) {
-    case token::BREAK:
-    case token::CONTINUE:
-    case token::FALLTHROUGH:
-    case token::RETURN:
-    case token::INC:
-    case token::DEC:
-    case token::RPAREN:
-    case token::RBRACK:
-    case token::RBRACE: semi = true; break;
-    default: break;
+  if (t < token::NumTokens) {
+    s = kTokenInfo[t].text;
+    semi = kTokenInfo[t].semi;
+  } else {
+    s = token::String(t);
   }
+  if (mayCombine(lastTok_, s[0])) wsbuf_.reset(blank);
   lastTok_ = t;
   emitPlain(s, semi);
 }
@@ -568,11 +569,22 @@ void Printer::resetRaw(int limit) {
 }
 
 void Printer::writeWhitespace(size_t n) {
-  // Mostly a single blank waits between two tokens.
-  if (n == 1 && wsbuf_.size() == 1 && wsbuf_[0] == blank) {
-    writeByte(' ', 1);
-    wsbuf_.clear();
-    return;
+  // Mostly a single mark waits between two tokens, or an indentation
+  // change and a line break.
+  if (n == wsbuf_.size() && n <= 2) {
+    WS a = wsbuf_[0];
+    if (n == 1 && a != ignore && a != indent && a != unindent) {
+      writeByte(static_cast<char>(a), 1);
+      wsbuf_.clear();
+      return;
+    }
+    if (n == 2 && (a == indent || a == unindent) && (wsbuf_[1] == newline || wsbuf_[1] == formfeed)) {
+      indent_ += a == indent ? 1 : -1;
+      if (indent_ < 0) indent_ = 0;
+      writeByte(static_cast<char>(wsbuf_[1]), 1);
+      wsbuf_.clear();
+      return;
+    }
   }
   for (size_t i = 0; i < n; i++) {
     WS ch = wsbuf_[i];
