@@ -997,9 +997,10 @@ class Layout {
     lines_ = &p.lineEnds;
     const OutBuf& src = p.out;
     const std::vector<Printer::LineEnd>& lines = p.lineEnds;
-    for (; next_ < lines.size(); next_++) {
+    for (size_t n = lines.size(); next_ < n; next_++) {
       const Printer::LineEnd& l = lines[next_];
-      if (l.aligned) aligned_ = true;
+      aligned_ |= l.aligned;
+      trims_ |= l.trim != l.at;
       // (A line end may have been made a section end after it was written.)
       if (!l.cells || src[l.at] == '\f') endRun(next_ + 1, l.at + 1);
     }
@@ -1052,7 +1053,7 @@ class Layout {
       // can end in a form feed. Consecutive runs of this kind are copied
       // together: the trailing blanks are cut out as they are met.
       const std::vector<Printer::LineEnd>& lines = *lines_;
-      for (size_t i = runLine_; i < line; i++) {
+      for (size_t i = runLine_; trims_ && i < line; i++) {
         const Printer::LineEnd& l = lines[i];
         if (l.trim == l.at) continue;
         dst_.append(src.data() + copyFrom_, l.trim - copyFrom_);
@@ -1062,7 +1063,7 @@ class Layout {
     }
     runLine_ = line;
     runStart_ = end;
-    aligned_ = false;
+    aligned_ = trims_ = false;
   }
 
   // Writes the text of the runs copied as they are up to the current run.
@@ -1096,6 +1097,7 @@ class Layout {
   size_t copyFrom_ = 0;   // start of the text laid out but not yet written
   size_t next_ = 0;       // first line end not looked at yet
   bool aligned_ = false;  // the current run holds an alignment cell
+  bool trims_ = false;    // or a line with trailing blanks
 };
 
 void Printer::drain() {
