@@ -31,6 +31,8 @@ bool mayCombine(token::Token prev, char next) {
 
 // Removes trailing white space (Unicode's notion of it).
 std::string_view trimRight(std::string_view s) {
+  // Mostly the text ends in a printable ASCII character.
+  if (!s.empty() && static_cast<unsigned char>(s.back()) > ' ' && static_cast<unsigned char>(s.back()) < 0x80) return s;
   while (!s.empty()) {
     size_t i = s.size() - 1;
     while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && s.size() - i < 4) i--;
@@ -414,7 +416,9 @@ void Printer::badText(std::string_view s) {
 // Most tokens have no comment before them: they take the short path, on
 // which no line break of the source can be kept (only comments move the
 // printer's source position back before a token).
-void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
+// (Out of line: the short path in emitPlain stays small where it is
+// inlined.)
+__attribute__((noinline)) void Printer::emit(std::string_view data, bool isLit, bool impliedSemi) {
   if (dead_) return;
   if (commentBefore(pos_)) {
     emitAfterComments(data, isLit, impliedSemi);
@@ -552,7 +556,7 @@ void Printer::resetRaw(int limit) {
   dead_ = false;
   indent_ = lineIndent_ = level_ = mode_ = 0;
   impliedSemi_ = false;
-  lastTok_ = prevOpen_ = token::ILLEGAL;
+  lastTok_ = prevTok_ = token::ILLEGAL;
   wsbuf_.clear();
   pos_ = out_ = SrcPos{0, 1, 1};
   last_ = tokEnd_ = SrcPos{};
@@ -708,8 +712,8 @@ void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewlin
 // Whether a general comment on the line of the token t is followed by a
 // blank (when no line break comes between them).
 bool Printer::blankAfterInlineComment(token::Token t) const {
-  return (mode_ & noExtraBlank) == 0 && t != token::COMMA && (t != token::RPAREN || prevOpen_ == token::LPAREN) &&
-         (t != token::RBRACK || prevOpen_ == token::LBRACK);
+  return (mode_ & noExtraBlank) == 0 && t != token::COMMA && (t != token::RPAREN || prevTok_ == token::LPAREN) &&
+         (t != token::RBRACK || prevTok_ == token::LBRACK);
 }
 
 // Whether a line break comes between general comments and the token t on

@@ -339,11 +339,10 @@ class Printer {
     }
     return cachedLine_;
   }
-  // Every printed item first records the opening token it follows, if
-  // any; white space in between keeps the record.
+  // Every printed item first records the token it follows (only an
+  // opening one is asked about); white space in between keeps the record.
   void trackOpen() {
-    if (lastTok_ == token::ILLEGAL) return;
-    prevOpen_ = lastTok_ == token::LPAREN || lastTok_ == token::LBRACK ? lastTok_ : token::ILLEGAL;
+    if (lastTok_ != token::ILLEGAL) prevTok_ = lastTok_;
   }
   void ws(WS w) {
     trackOpen();
@@ -487,7 +486,7 @@ class Printer {
   int mode_ = 0;
   bool impliedSemi_ = false;
   token::Token lastTok_ = token::ILLEGAL;
-  token::Token prevOpen_ = token::ILLEGAL;
+  token::Token prevTok_ = token::ILLEGAL;
   PendingWS wsbuf_;
   SrcPos pos_{0, 1, 1};  // where the printer believes it is in the source
   SrcPos out_{0, 1, 1};  // position in the output
