@@ -345,23 +345,30 @@ const std::array<TokenInfo, token::NumTokens> kTokenInfo = [] {
 
 }  // namespace
 
-// The common case of emit, for a token or name: no comment before it, a
-// known source position, and no white space pending but a blank. The
-// indentation, the blank and the text go straight into the buffer.
+// The common case of emit, for a token or name: no comment before it and
+// a known source position. A blank before it, the indentation and the
+// text go straight into the buffer.
 inline void Printer::emitPlain(std::string_view s, bool impliedSemi) {
-  size_t nws = wsbuf_.size();
-  if (dead_ || commentBefore(pos_) || !pos_.valid() || nws > 1 || (nws == 1 && wsbuf_[0] != blank)) {
+  if (dead_ || commentBefore(pos_) || !pos_.valid()) {
     emit(s, false, impliedSemi);
     return;
   }
   SrcPos next = pos_;
-  if (out_.column == 1) writeIndent();
-  if (nws == 1) {
+  size_t nws = wsbuf_.size();
+  if (nws == 1 && wsbuf_[0] == blank) {
+    if (out_.column == 1) writeIndent();
     out.push_back(' ');
     out_.column++;
     lineContent_ = true;
     wsbuf_.clear();
+  } else if (nws != 0) {
+    writeWhitespace(nws);
+    if (dead_) {
+      writeItem(next, s, false, impliedSemi);
+      return;
+    }
   }
+  if (out_.column == 1) writeIndent();
   if (linePtr_ != nullptr) {
     *linePtr_ = out_.line;
     linePtr_ = nullptr;
@@ -370,8 +377,9 @@ inline void Printer::emitPlain(std::string_view s, bool impliedSemi) {
   int len = static_cast<int>(s.size());
   if (len > 0) lineContent_ = true;
   out_.column += len;
-  pos_.offset = next.offset + len;
-  pos_.column = next.column + len;
+  pos_ = next;
+  pos_.offset += len;
+  pos_.column += len;
   last_ = pos_;
   if (raw_ && out.size() > limit_) dead_ = true;
   tokStart_ = next.offset;
