@@ -348,9 +348,10 @@ const std::array<TokenInfo, token::NumTokens> kTokenInfo = [] {
 // The common case of emit, for a token or name: no comment before it and
 // a known source position. A blank before it, the indentation and the
 // text go straight into the buffer.
+template <bool isLit>
 inline void Printer::emitPlain(std::string_view s, bool impliedSemi) {
   if (dead_ || commentBefore(pos_) || !pos_.valid()) {
-    emit(s, false, impliedSemi);
+    emit(s, isLit, impliedSemi);
     return;
   }
   SrcPos next = pos_;
@@ -363,10 +364,10 @@ inline void Printer::emitPlain(std::string_view s, bool impliedSemi) {
     wsbuf_.clear();
   } else if (nws != 0) {
     writeWhitespace(nws);
-    if (dead_) {
-      writeItem(next, s, false, impliedSemi);
-      return;
-    }
+  }
+  if (isLit || dead_) {
+    writeItem(next, s, isLit, impliedSemi);
+    return;
   }
   if (out_.column == 1) writeIndent();
   if (linePtr_ != nullptr) {
@@ -400,19 +401,19 @@ void Printer::tok(token::Token t) {
   }
   if (mayCombine(lastTok_, s[0])) wsbuf_.reset(blank);
   lastTok_ = t;
-  emitPlain(s, semi);
+  emitPlain<false>(s, semi);
 }
 
 void Printer::ident(const ast::Ident* x) {
   trackOpen();
   lastTok_ = token::IDENT;
-  emitPlain(x->Name, true);
+  emitPlain<false>(x->Name, true);
 }
 
 void Printer::lit(const ast::BasicLit* x, std::string_view value) {
   trackOpen();
   lastTok_ = x->Kind;
-  emit(value, true, true);
+  emitPlain<true>(value, true);
 }
 
 void Printer::badText(std::string_view s) {

@@ -360,7 +360,8 @@ class Printer {
   void lit(const ast::BasicLit* x, std::string_view value);
   void badText(std::string_view s);
   void emit(std::string_view data, bool isLit, bool impliedSemi);
-  inline void emitPlain(std::string_view s, bool impliedSemi);
+  template <bool isLit>
+  void emitPlain(std::string_view s, bool impliedSemi);
   void emitAfterComments(std::string_view data, bool isLit, bool impliedSemi);
   void writeItem(SrcPos next, std::string_view data, bool isLit, bool impliedSemi);
 
