@@ -216,9 +216,16 @@ class OutBuf {
     p_[size_++] = c;
   }
   void append(size_t n, char c) {
-    if (cap_ - size_ < n) grow(n);
+    // Mostly a few tabs of indentation: written as one word of them
+    // (the buffer keeps room for it), else by the byte.
+    if (cap_ - size_ < n + 8) grow(n + 8);
     char* d = p_.get() + size_;
-    for (size_t i = 0; i < n; i++) d[i] = c;
+    if (n <= 8) {
+      uint64_t w = 0x0101010101010101ull * static_cast<unsigned char>(c);
+      std::memcpy(d, &w, 8);
+    } else {
+      std::memset(d, c, n);
+    }
     size_ += n;
   }
   void append(std::string_view s) {
