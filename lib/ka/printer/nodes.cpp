@@ -82,6 +82,16 @@ int cutoffOf(const BinaryInfo& info, int depth) {
   return depth == 1 ? 6 : 4;
 }
 
+// Whether normalizedNumber leaves the number text v as it is: it changes
+// only upper-case prefix and exponent letters and imaginary literals.
+bool isNormalNumber(std::string_view v) {
+  if (!v.empty() && v.back() == 'i') return false;
+  for (char c : v) {
+    if (c == 'X' || c == 'O' || c == 'B' || c == 'E' || c == 'P') return false;
+  }
+  return true;
+}
+
 // The literal text to print: lower-case base prefixes and exponents, and
 // no leading zeros in integer imaginary literals.
 std::string normalizedNumber(const ast::BasicLit* lit) {
@@ -888,7 +898,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       // written, a literal that normalisation shortens could end a section
       // that the next run, reading the short form, keeps.
       bool number = x->Kind == token::INT || x->Kind == token::FLOAT || x->Kind == token::IMAG;
-      if (!number || x->Value.size() < 2) {
+      if (!number || x->Value.size() < 2 || isNormalNumber(x->Value)) {
         lit(x, x->Value);
       } else {
         lit(x, normalizedNumber(x));
@@ -1460,8 +1470,12 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
     return len <= maxSize ? len : maxSize + 1;
   }
   if (const auto* bl = as<ast::BasicLit>(n)) {
-    std::string text = normalizedNumber(bl);
-    std::string_view v = text;
+    std::string text;
+    std::string_view v = bl->Value;
+    if (!isNormalNumber(v)) {
+      text = normalizedNumber(bl);
+      v = text;
+    }
     if (v.size() > static_cast<size_t>(maxSize)) return maxSize + 1;
     for (char c : v) {
       if (static_cast<unsigned char>(c) < ' ') return maxSize + 1;
