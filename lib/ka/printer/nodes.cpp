@@ -1042,9 +1042,10 @@ void Printer::stmtList(const ast::List<ast::Stmt*>& list, int nindent, bool next
     const ast::Stmt* s = list[k];
     if (s == nullptr || s->kind == ast::Kind::EmptyStmt) continue;
     // Clauses of a switch or select (nindent == 0) each start a section.
-    if (printedAny()) linebreak(lineFor(startOf(s)), 1, ignore, i == 0 || nindent == 0 || linesFrom(line) > 0);
+    token::Pos start = startOf(s);
+    if (printedAny()) linebreak(lineFor(start), 1, ignore, i == 0 || nindent == 0 || linesFrom(line) > 0);
     recordLine(&line);
-    stmt(s, nextIsRBrace && k == list.size() - 1);
+    stmtAt(s, nextIsRBrace && k == list.size() - 1, start);
     // Labels stand on lines of their own; count from the labelled statement.
     for (const ast::Stmt* t = s; t != nullptr;) {
       const auto* lt = as<ast::LabeledStmt>(t);
@@ -1127,7 +1128,13 @@ bool Printer::indentList(const ast::List<ast::Expr*>& list) {
 
 void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
   if (st == nullptr || dead_) return;
-  setPos(startOf(st));
+  stmtAt(st, nextIsRBrace, startOf(st));
+}
+
+// A statement that starts at start (a list looked it up already).
+void Printer::stmtAt(const ast::Stmt* st, bool nextIsRBrace, token::Pos start) {
+  if (dead_) return;
+  setPos(start);
   switch (st->kind) {
     case ast::Kind::BadStmt: badText("BadStmt"); break;
     case ast::Kind::DeclStmt: decl(static_cast<const ast::DeclStmt*>(st)->Decl); break;

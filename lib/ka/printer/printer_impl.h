@@ -436,6 +436,7 @@ class Printer {
   void controlClause(bool isFor, const ast::Stmt* init, const ast::Expr* e, const ast::Stmt* post);
   bool indentList(const ast::List<ast::Expr*>& list);
   void stmt(const ast::Stmt* s, bool nextIsRBrace);
+  void stmtAt(const ast::Stmt* s, bool nextIsRBrace, token::Pos start);
   void valueSpec(const ast::ValueSpec* s, bool keepType);
   void spec(const ast::Spec* s, int n, bool doIndent);
   void genDecl(const ast::GenDecl* d);
