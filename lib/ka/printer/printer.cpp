@@ -1010,13 +1010,14 @@ class Layout {
     lines_ = &p.lineEnds;
     const OutBuf& src = p.out;
     const std::vector<Printer::LineEnd>& lines = p.lineEnds;
-    for (size_t n = lines.size(); next_ < n; next_++) {
-      const Printer::LineEnd& l = lines[next_];
+    for (size_t i = next_, n = lines.size(); i < n; i++) {
+      const Printer::LineEnd& l = lines[i];
       aligned_ |= l.aligned;
       trims_ |= l.trim != l.at;
       // (A line end may have been made a section end after it was written.)
-      if (!l.cells || src[l.at] == '\f') endRun(next_ + 1, l.at + 1);
+      if (!l.cells || src[l.at] == '\f') endRun(i + 1, l.at + 1);
     }
+    next_ = lines.size();
     if (last) {
       // What follows the last run end (an unterminated line, say) takes
       // the column writer's path.
