@@ -233,17 +233,17 @@ class OutBuf {
     if (cap_ - size_ < n) grow(n);
     char* d = p_.get() + size_;
     const char* q = s.data();
-    // Most writes are a name or an operator: up to 16 bytes are copied
-    // as two overlapping words.
-    if (n >= 8 && n <= 16) {
-      copyPair<8>(d, q, n);
-    } else if (n >= 4 && n < 8) {
-      copyPair<4>(d, q, n);
-    } else if (n >= 2 && n < 4) {
-      copyPair<2>(d, q, n);
-    } else if (n == 1) {
+    // Most writes are an operator or a name: up to 16 bytes are copied
+    // as two overlapping words, the shortest (the most frequent) first.
+    if (n == 1) {
       d[0] = q[0];
-    } else if (n > 16) {
+    } else if (n < 4) {
+      if (n != 0) copyPair<2>(d, q, n);
+    } else if (n < 8) {
+      copyPair<4>(d, q, n);
+    } else if (n <= 16) {
+      copyPair<8>(d, q, n);
+    } else {
       std::memcpy(d, q, n);
     }
     size_ += n;
