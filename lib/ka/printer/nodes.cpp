@@ -323,7 +323,8 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
   for (size_t i = 0; i < list.size(); i++) {
     const ast::Expr* x = list[i];
     if (dead_) return;
-    line = lineFor(startOf(x));
+    token::Pos xpos = startOf(x);
+    line = lineFor(xpos);
     int prevSize = size;
     const auto* pair = as<ast::KeyValueExpr>(x);
     // Sizes only count in a list between positioned brackets. An item is
@@ -349,7 +350,7 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
     int nbreaks = 0;
     bool provisional = false;  // the break before x waits for its size
     if (i > 0) {
-      if (!needsLinebreak) setPos(startOf(x));
+      if (!needsLinebreak) setPos(xpos);
       tok(token::COMMA);
       bool needsBlank = true;
       if (needsLinebreak) {
