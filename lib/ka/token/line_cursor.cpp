@@ -4,10 +4,17 @@
 
 namespace token {
 
-// seek finds the line of offset when it is not the current one: most often
-// it is the next, so that is tried first; else the search doubles its step
-// from the current line until it has passed offset, then bisects.
+// seek finds the line of offset when it is not the current one: the line
+// before is tried first, then the next and the one after it, and the one
+// just above; else the search doubles its step from the current line until
+// it has passed offset, then bisects.
 int LineCursor::seek(int offset) {
+  if (offset >= prevStart_ && offset < prevEnd_) {
+    std::swap(line_, prevLine_);
+    std::swap(start_, prevStart_);
+    std::swap(end_, prevEnd_);
+    return line_;
+  }
   const std::vector<int>& lines = *lines_;
   offset = std::clamp(offset, 0, size_);
   size_t n = lines.size();
@@ -34,7 +41,11 @@ int LineCursor::seek(int offset) {
       lo = hi;
     }
   } else {
-    hi = i;
+    if (lines[i - 1] <= offset) {  // i > 0, as lines[0] is 0
+      settle(i - 1);
+      return line_;
+    }
+    hi = i - 1;
     for (size_t step = 1;; step *= 2) {
       lo = hi > step ? hi - step : 0;
       if (lines[lo] <= offset) break;  // lines[0] is 0, so lo == 0 stops
@@ -49,6 +60,11 @@ int LineCursor::seek(int offset) {
 
 void LineCursor::settle(size_t i) {
   const std::vector<int>& lines = *lines_;
+  if (line_ != static_cast<int>(i) + 1) {
+    prevLine_ = line_;
+    prevStart_ = start_;
+    prevEnd_ = end_;
+  }
   line_ = static_cast<int>(i) + 1;
   start_ = lines[i];
   // The last line is never cached as open-ended: the table may grow.

@@ -13,8 +13,10 @@ namespace token {
 // scanner built. It remembers the line of its last answer, so a look-up on
 // the same line is two compares, and a run of increasing offsets costs
 // amortised constant time: it steps to the next line, or gallops ahead
-// over a longer gap. A look-up behind the last one searches back the same
-// way, in time logarithmic in the distance.
+// over a longer gap. It also keeps the line before, for callers that go
+// back and forth between two (the start and the end of a node). A look-up
+// further behind searches back the same way, in time logarithmic in the
+// distance.
 //
 // The cursor reads the table each time it leaves its line: a table that
 // grows at its end while the cursor is in use (the scanner is still going)
@@ -47,6 +49,10 @@ class LineCursor {
   int line_ = 0;
   int start_ = 0;
   int end_ = 0;  // start_ == end_: no line settled yet, or the table's last
+  // The line settled before the current one, in the same form.
+  int prevLine_ = 0;
+  int prevStart_ = 0;
+  int prevEnd_ = 0;
 };
 
 }  // namespace token

@@ -19,8 +19,9 @@ File fileOf(const std::string& text) {
 }
 
 // The cursor agrees with File::Line whatever order the offsets come in:
-// every offset forwards and backwards, long jumps both ways, and offsets
-// outside the file, which count as its first or last byte.
+// every offset forwards and backwards, back and forth between two places,
+// long jumps both ways, and offsets outside the file, which count as its
+// first or last byte.
 TEST(LineCursor, AgreesWithTheTable) {
   std::string text;
   std::mt19937 rng(7);
@@ -37,6 +38,16 @@ TEST(LineCursor, AgreesWithTheTable) {
     }
     LineCursor back(f);
     for (int off = n; off >= 0; off--) ASSERT_EQ(back.Line(off), want(off)) << off;
+    // Back and forth between two places, as between a node's start and end.
+    LineCursor pairs(f);
+    for (int off = 0; off <= n; off += 3) {
+      for (int back : {0, 1, 17, 40, 400}) {
+        int other = off > back ? off - back : 0;
+        ASSERT_EQ(pairs.Line(off), want(off)) << off;
+        ASSERT_EQ(pairs.Line(other), want(other)) << other;
+        ASSERT_EQ(pairs.Column(off), off - f.Lines()[want(off) - 1] + 1) << off;
+      }
+    }
     LineCursor jump(f);
     for (int k = 0; k < 5000 && n > 0; k++) {
       int off = static_cast<int>(rng() % static_cast<unsigned>(n + 1));
