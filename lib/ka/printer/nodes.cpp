@@ -1829,9 +1829,7 @@ void Printer::streamDecl(const ast::Decl* d) {
 }
 
 void Printer::forgetLineHints() {
-  // The next look-up starts from the same line, but searches.
-  hintEnd_ = hintStart_;
-  prevEnd_ = prevStart_;
+  // (The line cursor reads the table again whenever it leaves its line.)
   cachedPos_ = -1;
 }
 

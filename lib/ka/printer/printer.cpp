@@ -200,68 +200,6 @@ bool keptDirective(const ast::Comment* c, SrcPos pos) {
 
 }  // namespace
 
-// Line of offset off. The printer asks for positions in nearly source
-// order, with short jumps to the end of a node and back: the search starts
-// at the line of the previous look-up and widens its step each time it
-// misses, so a look-up costs the logarithm of the distance moved.
-int Printer::seekLine(int off) const {
-  // Look-ups often alternate between two lines (the start and the end of a
-  // node): the line before the last is kept too.
-  if (off >= prevStart_ && off < prevEnd_) {
-    std::swap(hintLine_, prevLine_);
-    std::swap(hintStart_, prevStart_);
-    std::swap(hintEnd_, prevEnd_);
-    return hintLine_;
-  }
-  const std::vector<int>& lines = tf_->Lines();
-  size_t n = lines.size();
-  if (n == 0) return 1;
-  size_t i = static_cast<size_t>(hintLine_ - 1);
-  if (i >= n) i = n - 1;
-  size_t lo, hi;  // lines[lo] <= off < lines[hi] (hi == n: no such line)
-  if (lines[i] <= off) {
-    if (i + 1 == n || off < lines[i + 1]) return setHint(i);
-    // Most often the position is on the next line.
-    if (i + 2 == n || off < lines[i + 2]) return setHint(i + 1);
-    lo = i + 1;
-    size_t step = 1;
-    for (;;) {
-      hi = lo + step;
-      if (hi >= n) {
-        hi = n;
-        break;
-      }
-      if (off < lines[hi]) break;
-      lo = hi;
-      step *= 2;
-    }
-  } else {
-    hi = i;
-    size_t step = 1;
-    for (;;) {
-      lo = hi > step ? hi - step : 0;
-      if (lo == 0 || lines[lo] <= off) break;
-      hi = lo;
-      step *= 2;
-    }
-  }
-  auto it = std::upper_bound(lines.begin() + static_cast<std::ptrdiff_t>(lo) + 1,
-                             lines.begin() + static_cast<std::ptrdiff_t>(hi), off);
-  return setHint(static_cast<size_t>(it - lines.begin()) - 1);
-}
-
-int Printer::setHint(size_t i) const {
-  const std::vector<int>& lines = tf_->Lines();
-  prevLine_ = hintLine_;
-  prevStart_ = hintStart_;
-  prevEnd_ = hintEnd_;
-  hintLine_ = static_cast<int>(i + 1);
-  hintStart_ = lines[i];
-  hintEnd_ = i + 1 < lines.size() ? lines[i + 1] : kInfinity;
-  return hintLine_;
-}
-
-
 void OutBuf::grow(size_t need) {
   size_t cap = std::max({cap_ * 2, size_ + need, size_t{4096}});
   std::unique_ptr<char[]> p(new char[cap]);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/ka/ast/ast.h"
+#include "lib/ka/token/line_cursor.h"
 #include "lib/ka/token/position.h"
 
 namespace printer {
@@ -40,6 +41,12 @@ struct SrcPos {
 
 class Printer;
 class Layout;
+
+// A file of no text, for a printer without one.
+inline const token::File& noFile() {
+  static const token::File f("", 1, 0);
+  return f;
+}
 
 // Where node n starts and ends: names and literals, the most common nodes,
 // directly; others through the tree's dispatch over kinds.
@@ -280,6 +287,7 @@ class Printer {
       : tf_(tf),
         raw_(raw),
         sh_(sh),
+        lines_(tf != nullptr ? *tf : noFile()),
         base_(tf != nullptr ? tf->Base() : 0),
         span_(tf != nullptr && tf->Base() > 0 && tf->Size() >= 0 ? static_cast<unsigned>(tf->Size()) + 1 : 0) {}
   // Makes a measuring printer ready for another node; it gives up once its
@@ -326,17 +334,15 @@ class Printer {
   // 1, so NoPos (0) and every position below the base come out as large
   // offsets.
   bool inFile(token::Pos p) const { return static_cast<unsigned>(p - base_) < span_; }
-  int lineOfOffset(int off) const {
-    return off >= hintStart_ && off < hintEnd_ ? hintLine_ : seekLine(off);
-  }
-  int seekLine(int off) const;
-  int setHint(size_t i) const;
+  // The printer asks for positions in nearly source order, with short
+  // jumps to the end of a node and back.
+  int lineOfOffset(int off) const { return lines_.Line(off); }
   SrcPos posFor(token::Pos p) const {
     if (!inFile(p)) return {};
     SrcPos r;
     r.offset = p - base_;
     r.line = lineOfOffset(r.offset);
-    r.column = r.offset - hintStart_ + 1;
+    r.column = r.offset - lines_.Start() + 1;
     return r;
   }
   int lineFor(token::Pos p) {
@@ -481,6 +487,8 @@ class Printer {
   const token::File* tf_;
   bool raw_;
   Shared* sh_;
+  // The lines of the positions looked up (of an empty file without one).
+  mutable token::LineCursor lines_;
   // The file's span of positions: base_ ... base_ + span_ - 1 (span_ 0
   // without a file).
   token::Pos base_;
@@ -530,10 +538,6 @@ class Printer {
   int commentOffset_ = kInfinity;
   bool commentNewline_ = false;
 
-  // The line of the last position looked up, and the offsets it spans.
-  mutable int hintLine_ = 1;
-  mutable int hintStart_ = 0, hintEnd_ = 0;
-  mutable int prevLine_ = 1, prevStart_ = 0, prevEnd_ = 0;  // the line before
   token::Pos cachedPos_ = -1;
   int cachedLine_ = 0;
 };
