@@ -2,6 +2,7 @@
 // the walk, the output and the exit status are the source driver's.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,7 +10,9 @@
 #include "cmd/fix/fix.h"
 #include "lib/flag/flag.h"
 #include "lib/ka/format/format.h"
+#include "lib/ka/format/imports.h"
 #include "lib/ka/parser/parser.h"
+#include "lib/ka/printer/printer.h"
 
 namespace fix {
 
@@ -83,6 +86,54 @@ errors::Result<std::string> kafmtFile(token::FileSet& fset, const ast::File& fil
   return out;
 }
 
+namespace {
+
+// reparse makes cur the tree of the printed text, freeing the old tree
+// first. The text is ours, not the user's: where it fails says nothing
+// about the file.
+errors::Error reparse(const std::string& filename, parsedFile& cur, std::string printed) {
+  cur = parsedFile();
+  parsedFile again = parse(filename, std::move(printed));
+  if (again.err && again.file == nullptr) return again.err;
+  if (again.err) return srcdriver::CheckPrinted(filename, std::string(again.file->Source()));
+  cur = std::move(again);
+  return {};
+}
+
+// refresh is the step after a fix, with the standard printer: cur becomes
+// the tree of kafmtFile's text of it, as reparse(kafmtFile(cur)) makes it,
+// with fewer passes. Of a file with a parenthesised import block,
+// kafmtFile prints, parses the text again, sorts the imports and prints
+// that; the copy parsed here serves as the sorted one when sorting would
+// leave it as it is, and as the new tree when its text comes out the same
+// (then *text is that text, the print of the new tree: the last print
+// needs no printing).
+errors::Error refresh(const std::string& filename, parsedFile& cur, std::optional<std::string>* text) {
+  std::string first;
+  if (errors::Error err = printer::Fprint(first, *cur.fset, *cur.file)) return err;
+  if (!format::HasGroupedImports(*cur.file)) return reparse(filename, cur, std::move(first));
+  cur = parsedFile();
+  parsedFile copy = parse(filename, std::move(first));
+  if (copy.file == nullptr) return copy.err;
+  if (copy.err || !format::SortKeeps(*copy.fset, *copy.file)) {
+    // Sorting has work to do, or the text fails to parse, which the
+    // formatter reports in its own terms.
+    std::string src(copy.file->Source());
+    copy = parsedFile();
+    std::string out;
+    if (errors::Error err = format::Reprinted(src, out)) return err;
+    return reparse(filename, cur, std::move(out));
+  }
+  std::string second;
+  if (errors::Error err = printer::Fprint(second, *copy.fset, *copy.file)) return err;
+  if (second != copy.file->Source()) return reparse(filename, cur, std::move(second));
+  cur = std::move(copy);
+  *text = std::move(second);
+  return {};
+}
+
+}  // namespace
+
 errors::Error processFile(const std::string& filename, bool useStdin, printer print, srcdriver::Results& out) {
   errors::Result<std::string> in = srcdriver::ReadInput(filename, useStdin);
   if (in.err) return in.err;
@@ -95,46 +146,53 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
 
   bool fixed = false;
   std::string log;
+  // What kafmtFile prints of the current tree, when already known.
+  std::optional<std::string> text;
   for (const fix& f : fixes) {
     if (!selected(f, allowed, force)) continue;
     if (!f.f(cur.file.get())) continue;
     fixed = true;
     log += " " + f.name;
+    text.reset();
     // Later fixes see the file as it now prints, with fresh positions and
-    // name resolution.
+    // name resolution. One tree at a time: the old one goes before the new
+    // one is built, and the new one takes the printed text over.
+    if (print == kafmtFile) {
+      if (errors::Error err = refresh(filename, cur, &text)) return err;
+      continue;
+    }
     auto printed = print(*cur.fset, *cur.file);
     if (printed.err) return printed.err;
-    // One tree at a time: the old one goes before the new one is built,
-    // and the new one takes the printed text over.
-    cur = parsedFile();
-    parsedFile again = parse(filename, std::move(printed.value));
-    // The text is ours, not the user's: where it fails says nothing about
-    // the file.
-    if (again.err && again.file == nullptr) return again.err;
-    if (again.err) return srcdriver::CheckPrinted(filename, std::string(again.file->Source()));
-    cur = std::move(again);
+    if (errors::Error err = reparse(filename, cur, std::move(printed.value))) return err;
   }
   if (!fixed) return errors::Error();
 
   out.Stderr(filename + ": fixed " + log.substr(1) + "\n");
 
-  auto newText = print(*cur.fset, *cur.file);
-  if (newText.err) return newText.err;
   // The tree holds the last text printed and parsed again, which needs no
   // second check.
-  bool checked = newText.value == cur.file->Source();
+  std::string newText;
+  bool checked = text.has_value();
+  if (checked) {
+    newText = std::move(*text);
+  } else {
+    auto printed = print(*cur.fset, *cur.file);
+    if (printed.err) return printed.err;
+    newText = std::move(printed.value);
+    checked = newText == cur.file->Source();
+  }
   cur = parsedFile();  // not needed any more; the check below parses anew
   if (!checked) {
-    if (errors::Error err = srcdriver::CheckPrinted(filename, newText.value); err) return err;
+    if (errors::Error err = srcdriver::CheckPrinted(filename, newText); err) return err;
   }
 
   if (doDiff) {
-    auto d = diff(src, newText.value);
+    auto d = diff(src, newText);
     if (d.err) return errors::New("computing diff: " + d.err.message());
     return out.Stdout("diff " + filename + " fixed/" + filename + "\n" + d.value);
   }
-  if (useStdin) return out.Stdout(std::move(newText.value));
-  return out.Rewrite(filename, std::move(newText.value));
+  if (useStdin) return out.Stdout(std::move(newText));
+  return out.Rewrite(filename, std::move(newText));
 }
 
 int run(const std::vector<std::string>& args) { return run(args, kafmtFile); }

@@ -133,6 +133,11 @@ errors::Error Node(std::string& out, token::FileSet& fset, const ast::File& file
   // second whole tree).
   std::string text;
   if (auto err = printer::Fprint(text, fset, file)) return err;
+  return Reprinted(text, out);
+}
+
+errors::Error Reprinted(const std::string& text, std::string& out) {
+  out.clear();
   return printAndSettle(text, "", out, true);
 }
 

@@ -25,6 +25,13 @@ namespace format {
 // never changed. On error out is left empty.
 errors::Error Node(std::string& out, token::FileSet& fset, const ast::File& file);
 
+// Reprinted is what Node makes of text, the printer's own text of a file
+// with a parenthesised import block: the text parsed again, its imports
+// sorted and printed (and settled, should sorting move any). Node is the
+// printer followed by Reprinted. Callers that parse the printed text
+// anyway use it when SortKeeps (imports.h) does not hold for their tree.
+errors::Error Reprinted(const std::string& text, std::string& out);
+
 // Source parses src (comments kept) under filename and formats it as Node
 // does. A syntax error is returned as the parser returned it, carrying the
 // positioned error list. It holds a declaration of the tree at a time

@@ -159,7 +159,53 @@ struct Sorter {
   }
 };
 
+// Whether sorting leaves the specs of d as they are (see SortKeeps).
+bool declKeeps(const token::FileSet& fset, const ast::File& file, const ast::GenDecl* d) {
+  auto lineAt = [&fset](token::Pos p) {
+    const token::File* f = fset.FileOf(p);
+    return f != nullptr ? f->Line(p) : 0;
+  };
+  std::vector<const ast::ImportSpec*> specs;
+  for (const ast::Spec* s : d->Specs) {
+    const auto* is = ast::As<ast::ImportSpec>(s);
+    if (is == nullptr || is->Path == nullptr) return true;  // sorting leaves such a block alone
+    specs.push_back(is);
+  }
+  size_t i = 0;
+  for (size_t j = 1; j <= specs.size(); j++) {
+    if (j < specs.size() && lineAt(specs[j]->Pos()) <= 1 + lineAt(specs[j - 1]->End())) continue;
+    // specs[i, j) is a group, as sortDecl cuts them.
+    if (j - i >= 2) {
+      // A comment from the group's first spec to the end of its last line
+      // would be moved to the end of its spec's line.
+      int lastLine = lineAt(specs[j - 1]->End());
+      for (const ast::CommentGroup* g : file.Comments) {
+        if (g->Pos() < specs[i]->Pos()) continue;
+        if (lineAt(g->End()) <= lastLine) return false;
+        break;
+      }
+      for (size_t k = i; k < j; k++) {
+        // Sorting moves a local name to the place of the path.
+        if (specs[k]->Name != nullptr) return false;
+        if (k > i && !(Sorter::path(specs[k - 1]) < Sorter::path(specs[k]))) return false;
+      }
+    }
+    i = j;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool SortKeeps(const token::FileSet& fset, const ast::File& file) {
+  for (const ast::Decl* d : file.Decls) {
+    const auto* g = ast::As<ast::GenDecl>(d);
+    if (g == nullptr || g->Tok != token::IMPORT) break;
+    if (g->Lparen == token::NoPos) continue;
+    if (!declKeeps(fset, file, g)) return false;
+  }
+  return true;
+}
 
 bool HasGroupedImports(const ast::File& file) {
   for (const ast::Decl* d : file.Decls) {
