@@ -265,6 +265,58 @@ TEST_F(FixCommand, PrintedTextThatDoesNotParseIsNeverWritten) {
   }
 }
 
+// The same printer as the command's, but not known to it as such, so the
+// command takes none of its shortcuts.
+errors::Result<std::string> samePrint(token::FileSet& fset, const ast::File& file) {
+  return fix::kafmtFile(fset, file);
+}
+
+// After a fix the command reuses what its own printer gave where it can
+// (a parsed copy of the printed text, the print of that copy); whatever it
+// reuses, messages, output, diffs and the file come out as they do when
+// every step is taken.
+TEST_F(FixCommand, ReusedPrintsChangeNothing) {
+  const std::string tail = "\nvar a = net.TCPAddr{ip, port}\n\nvar c = printer.Config{m, 8}\n";
+  struct {
+    const char* imports;
+    const char* want;  // the fixed file's imports, when checked
+  } cases[] = {
+      {"import (\n\t\"ka/printer\"\n\t\"net\"\n)\n", nullptr},
+      {"import (\n\t\"net\"\n\t\"ka/printer\"\n)\n", "import (\n\t\"ka/printer\"\n\t\"net\"\n)\n"},
+      {"import (\n\t\"net\"\n\t\"net\"\n\t\"ka/printer\"\n)\n", "import (\n\t\"ka/printer\"\n\t\"net\"\n)\n"},
+      {"import (\n\t\"ka/printer\" // p\n\t\"net\"     // n\n)\n", nullptr},
+      {"import (\n\tp \"ka/printer\"\n\t\"net\"\n)\n", nullptr},
+      {"import (\n\t\"net\"\n\n\t\"ka/printer\"\n)\n", nullptr},
+      {"import \"net\"\nimport \"ka/printer\"\n", nullptr},
+      {"import (\n\t\"ka.dev/x/tools/ka/exact\"\n\t\"net\"\n\t\"ka/printer\"\n)\n\nvar _ exact.Value\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string src = std::string("package p\n\n") + c.imports + tail;
+    for (bool diffFlag : {false, true}) {
+      std::string out[2], err[2], file[2];
+      int status[2];
+      for (int i = 0; i < 2; i++) {
+        put("a.ka", src);
+        std::vector<std::string> args = {path("a.ka")};
+        if (diffFlag) args.insert(args.begin(), "-diff");
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        status[i] = i == 0 ? fix::run(args) : fix::run(args, samePrint);
+        out[i] = ::testing::internal::GetCapturedStdout();
+        err[i] = ::testing::internal::GetCapturedStderr();
+        file[i] = get("a.ka");
+      }
+      EXPECT_EQ(status[0], 0) << c.imports << err[0];
+      EXPECT_EQ(status[0], status[1]) << c.imports;
+      EXPECT_EQ(err[0], err[1]) << c.imports;
+      EXPECT_EQ(file[0], file[1]) << c.imports;
+      // The diff's header names temporary files.
+      EXPECT_EQ(out[0].size(), out[1].size()) << c.imports;
+      if (c.want != nullptr && !diffFlag) EXPECT_NE(file[0].find(c.want), std::string::npos) << file[0];
+    }
+  }
+}
+
 TEST_F(FixCommand, ManyFilesInWalkOrder) {
   mkdir("d");
   std::string want;

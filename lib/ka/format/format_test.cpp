@@ -12,6 +12,7 @@
 
 #include "lib/ka/ast/ast.h"
 #include "lib/ka/format/fuzz_check.h"
+#include "lib/ka/format/imports.h"
 #include "lib/ka/parser/parser.h"
 #include "lib/ka/printer/printer.h"
 #include "lib/ka/scanner/errors.h"
@@ -174,6 +175,46 @@ TEST(Format, NodeLeavesTreeUnchanged) {
   EXPECT_EQ(again, src);
   ASSERT_EQ(r.file->Imports.size(), 2u);
   EXPECT_EQ(r.file->Imports[0]->Path->Value, "\"os\"");
+}
+
+// SortKeeps tells callers that parse printed text anyway when they may
+// skip the sort: where it holds, sorting leaves the tree printing as it
+// did; it is refused wherever sorting moves, drops or rewrites anything.
+TEST(Format, SortKeepsOnlyWhereSortingChangesNothing) {
+  struct {
+    const char* imports;
+    bool keeps;
+  } cases[] = {
+      {"import \"os\"\n", true},
+      {"import (\n\t\"fmt\"\n\t\"os\"\n)\n", true},
+      {"import (\n\t\"fmt\"\n)\n", true},
+      {"import ()\n", true},
+      {"import (\n\t\"os\"\n\t\"fmt\"\n)\n", false},
+      // Groups apart are sorted apart.
+      {"import (\n\t\"os\"\n\n\t\"fmt\"\n)\n", true},
+      {"import (\n\t\"os\"\n\t// then\n\t\"fmt\"\n)\n", true},
+      {"import (\n\t\"fmt\"\n\t\"fmt\"\n)\n", false},
+      {"import (\n\t\"fmt\" // print\n\t\"os\"\n)\n", false},
+      {"import (\n\t\"fmt\"\n\t/* c */ \"os\"\n)\n", false},
+      {"import (\n\tf \"fmt\"\n\t\"os\"\n)\n", false},
+      {"import (\n\tf \"fmt\"\n)\n", true},
+      {"import \"os\"\nimport (\n\t\"os\"\n\t\"fmt\"\n)\n", false},
+      // Only the leading imports are sorted.
+      {"import (\n\t\"fmt\"\n)\n\nvar x = 1\n\nimport (\n\t\"os\"\n\t\"fmt\"\n)\n", true},
+  };
+  for (const auto& c : cases) {
+    const std::string src = std::string("package p\n\n") + c.imports + "\nvar _ = 1 // end\n";
+    token::FileSet fset;
+    auto r = parser::ParseFile(fset, "p.ka", src, parser::ParseComments);
+    ASSERT_NE(r.file, nullptr) << c.imports;
+    EXPECT_EQ(SortKeeps(fset, *r.file), c.keeps) << c.imports;
+    if (!c.keeps || r.err) continue;
+    std::string before, after;
+    ASSERT_FALSE(printer::Fprint(before, fset, *r.file));
+    SortImports(fset, *r.file);
+    ASSERT_FALSE(printer::Fprint(after, fset, *r.file));
+    EXPECT_EQ(after, before) << c.imports;
+  }
 }
 
 // Nodes made by a fix carry no positions; they never cause line breaks.
