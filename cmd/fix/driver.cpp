@@ -110,7 +110,7 @@ errors::Error reparse(const std::string& filename, parsedFile& cur, std::string 
 // needs no printing).
 errors::Error refresh(const std::string& filename, parsedFile& cur, std::optional<std::string>* text) {
   std::string first;
-  if (errors::Error err = printer::Fprint(first, *cur.fset, *cur.file)) return err;
+  if (errors::Error err = ::printer::Fprint(first, *cur.fset, *cur.file)) return err;
   if (!format::HasGroupedImports(*cur.file)) return reparse(filename, cur, std::move(first));
   cur = parsedFile();
   parsedFile copy = parse(filename, std::move(first));
@@ -125,7 +125,7 @@ errors::Error refresh(const std::string& filename, parsedFile& cur, std::optiona
     return reparse(filename, cur, std::move(out));
   }
   std::string second;
-  if (errors::Error err = printer::Fprint(second, *copy.fset, *copy.file)) return err;
+  if (errors::Error err = ::printer::Fprint(second, *copy.fset, *copy.file)) return err;
   if (second != copy.file->Source()) return reparse(filename, cur, std::move(second));
   cur = std::move(copy);
   *text = std::move(second);
