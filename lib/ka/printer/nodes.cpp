@@ -1522,11 +1522,16 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
   return size;
 }
 
-// Whether a general comment still to be printed lies inside x and holds
-// a line break.
+// Whether a general comment still to be printed lies inside x and breaks
+// its line: it holds a line break, or x goes on on a later source line
+// (the line break after a comment is kept, and only one that cannot end
+// a statement comes before it inside an expression).
 bool Printer::breakingCommentIn(const ast::Node* x) {
-  return pendingCommentIn(posFor(x->Pos()), posFor(x->End()), [](std::string_view text) {
-    return text.size() >= 2 && text[1] == '*' && text.find('\n') != std::string_view::npos;
+  SrcPos end = posFor(x->End());
+  return pendingCommentIn(posFor(x->Pos()), end, [&](const ast::Comment* c) {
+    std::string_view text = c->Text;
+    return text.size() >= 2 && text[1] == '*' &&
+           (text.find('\n') != std::string_view::npos || lineFor(c->End()) < end.line);
   });
 }
 
@@ -1564,8 +1569,9 @@ bool Printer::commentOpensBraces(const ast::Node* x) {
 // only one that ends its line (a line comment, or a general one holding a
 // newline).
 bool Printer::commentIn(SrcPos from, SrcPos to, bool breaking) {
-  if (!breaking) return pendingCommentIn(from, to, [](std::string_view) { return true; });
-  return pendingCommentIn(from, to, [](std::string_view text) {
+  if (!breaking) return pendingCommentIn(from, to, [](const ast::Comment*) { return true; });
+  return pendingCommentIn(from, to, [](const ast::Comment* c) {
+    std::string_view text = c->Text;
     return text.size() >= 2 && (text[1] == '/' || text.find('\n') != std::string_view::npos);
   });
 }
@@ -1587,15 +1593,15 @@ bool Printer::commentsBreakBefore(SrcPos to) {
   return false;
 }
 
-// Whether a comment not printed yet starts in [from, to) and its text
-// passes keep.
-bool Printer::pendingCommentIn(SrcPos from, SrcPos to, bool (*keep)(std::string_view text)) {
+// Whether a comment not printed yet starts in [from, to) and passes keep.
+template <typename Keep>
+bool Printer::pendingCommentIn(SrcPos from, SrcPos to, Keep keep) {
   if (!from.valid() || !to.valid() || commentOffset_ >= to.offset) return false;
   auto starts = [&](const ast::CommentGroup* g) {
     for (const ast::Comment* c : g->List) {
       int off = posFor(c->Pos()).offset;
       if (off >= to.offset) return false;
-      if (off >= from.offset && keep(c->Text)) return true;
+      if (off >= from.offset && keep(c)) return true;
     }
     return false;
   };
@@ -1689,6 +1695,9 @@ int Printer::bodySize(const ast::BlockStmt* b, int maxSize) {
   int size = commentSizeBefore(posFor(pos2));
   for (size_t i = 0; i < list.size(); i++) {
     if (size > maxSize) break;
+    // (A comment that opens the braces of a type inside makes the
+    // statement take several lines, which measuring does not see.)
+    if (commentOpensBraces(list[i])) return maxSize + 1;
     if (i > 0) size += 2;
     size += nodeSize(list[i], maxSize);
   }

@@ -429,7 +429,8 @@ class Printer {
   bool commentOpensBraces(const ast::Node* x);
   bool commentIn(SrcPos from, SrcPos to, bool breaking);
   bool commentsBreakBefore(SrcPos to);
-  bool pendingCommentIn(SrcPos from, SrcPos to, bool (*keep)(std::string_view text));
+  template <typename Keep>
+  bool pendingCommentIn(SrcPos from, SrcPos to, Keep keep);
   void fieldList(const ast::FieldList* fields, bool isStruct);
   void binaryExpr(const ast::BinaryExpr* x, int prec1, int depth);
   void expr1(const ast::Expr* e, int prec1, int depth);
