@@ -40,23 +40,30 @@ struct parsedFile {
 // parse takes src into the tree, which keeps its source: as a copy, or
 // moved in when the caller is done with it.
 template <typename Text>
-parsedFile parse(const std::string& filename, Text&& src) {
+parsedFile parse(const std::string& filename, Text&& src, unsigned mode = parserMode) {
   parsedFile p;
-  parser::FileResult r = parser::ParseFile(*p.fset, filename, std::forward<Text>(src), parserMode);
+  parser::FileResult r = parser::ParseFile(*p.fset, filename, std::forward<Text>(src), mode);
   p.file = std::move(r.file);
   p.err = r.err;
   if (!p.err && p.file == nullptr) p.err = errors::New("cannot add " + filename + " to the position table");
   return p;
 }
 
-// mayChange tells whether a selected fix may change a file with the
-// imports of file.
-bool mayChange(const ast::File& file) {
-  for (const fix& f : fixes) {
+// mayChange tells whether a selected fix, of those from fixes[from] on,
+// may change a file with the imports of file (those its declarations
+// hold, so also imports a fix has just rewritten).
+bool mayChange(const ast::File& file, size_t from = 0) {
+  for (size_t i = from; i < fixes.size(); i++) {
+    const fix& f = fixes[i];
     if (!selected(f, allowed, force)) continue;
     if (f.needs.empty()) return true;
-    for (const ast::ImportSpec* s : file.Imports) {
-      if (std::find(f.needs.begin(), f.needs.end(), importPath(s)) != f.needs.end()) return true;
+    for (const ast::Decl* d : file.Decls) {
+      const auto* g = ast::As<ast::GenDecl>(d);
+      if (g == nullptr || g->Tok != token::IMPORT) continue;
+      for (const ast::Spec* s : g->Specs) {
+        const auto* is = ast::As<ast::ImportSpec>(s);
+        if (is != nullptr && std::find(f.needs.begin(), f.needs.end(), importPath(is)) != f.needs.end()) return true;
+      }
     }
   }
   return false;
@@ -91,9 +98,9 @@ namespace {
 // reparse makes cur the tree of the printed text, freeing the old tree
 // first. The text is ours, not the user's: where it fails says nothing
 // about the file.
-errors::Error reparse(const std::string& filename, parsedFile& cur, std::string printed) {
+errors::Error reparse(const std::string& filename, parsedFile& cur, std::string printed, unsigned mode) {
   cur = parsedFile();
-  parsedFile again = parse(filename, std::move(printed));
+  parsedFile again = parse(filename, std::move(printed), mode);
   if (again.err && again.file == nullptr) return again.err;
   if (again.err) return srcdriver::CheckPrinted(filename, std::string(again.file->Source()));
   cur = std::move(again);
@@ -108,12 +115,12 @@ errors::Error reparse(const std::string& filename, parsedFile& cur, std::string 
 // leave it as it is, and as the new tree when its text comes out the same
 // (then *text is that text, the print of the new tree: the last print
 // needs no printing).
-errors::Error refresh(const std::string& filename, parsedFile& cur, std::optional<std::string>* text) {
+errors::Error refresh(const std::string& filename, parsedFile& cur, std::optional<std::string>* text, unsigned mode) {
   std::string first;
   if (errors::Error err = ::printer::Fprint(first, *cur.fset, *cur.file)) return err;
-  if (!format::HasGroupedImports(*cur.file)) return reparse(filename, cur, std::move(first));
+  if (!format::HasGroupedImports(*cur.file)) return reparse(filename, cur, std::move(first), mode);
   cur = parsedFile();
-  parsedFile copy = parse(filename, std::move(first));
+  parsedFile copy = parse(filename, std::move(first), mode);
   if (copy.file == nullptr) return copy.err;
   if (copy.err || !format::SortKeeps(*copy.fset, *copy.file)) {
     // Sorting has work to do, or the text fails to parse, which the
@@ -122,11 +129,11 @@ errors::Error refresh(const std::string& filename, parsedFile& cur, std::optiona
     copy = parsedFile();
     std::string out;
     if (errors::Error err = format::Reprinted(src, out)) return err;
-    return reparse(filename, cur, std::move(out));
+    return reparse(filename, cur, std::move(out), mode);
   }
   std::string second;
   if (errors::Error err = ::printer::Fprint(second, *copy.fset, *copy.file)) return err;
-  if (second != copy.file->Source()) return reparse(filename, cur, std::move(second));
+  if (second != copy.file->Source()) return reparse(filename, cur, std::move(second), mode);
   cur = std::move(copy);
   *text = std::move(second);
   return {};
@@ -148,22 +155,26 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
   std::string log;
   // What kafmtFile prints of the current tree, when already known.
   std::optional<std::string> text;
-  for (const fix& f : fixes) {
+  for (size_t i = 0; i < fixes.size(); i++) {
+    const fix& f = fixes[i];
     if (!selected(f, allowed, force)) continue;
     if (!f.f(cur.file.get())) continue;
     fixed = true;
     log += " " + f.name;
     text.reset();
     // Later fixes see the file as it now prints, with fresh positions and
-    // name resolution. One tree at a time: the old one goes before the new
-    // one is built, and the new one takes the printed text over.
+    // name resolution; names are left unresolved when none of them may
+    // change it, since the printer needs none. One tree at a time: the old
+    // one goes before the new one is built, and the new one takes the
+    // printed text over.
+    unsigned mode = mayChange(*cur.file, i + 1) ? parserMode : parserMode | parser::SkipObjectResolution;
     if (print == kafmtFile) {
-      if (errors::Error err = refresh(filename, cur, &text)) return err;
+      if (errors::Error err = refresh(filename, cur, &text, mode)) return err;
       continue;
     }
     auto printed = print(*cur.fset, *cur.file);
     if (printed.err) return printed.err;
-    if (errors::Error err = reparse(filename, cur, std::move(printed.value))) return err;
+    if (errors::Error err = reparse(filename, cur, std::move(printed.value), mode)) return err;
   }
   if (!fixed) return errors::Error();
 

@@ -317,6 +317,22 @@ TEST_F(FixCommand, ReusedPrintsChangeNothing) {
   }
 }
 
+// The tree a later fix gets after an earlier one changed the file has its
+// names resolved: a local name that hides an import is left alone.
+TEST_F(FixCommand, LaterFixesSeeResolvedNames) {
+  const std::string src =
+      "package p\n\nimport (\n\t\"ka/printer\"\n\t\"net\"\n)\n\nvar a = net.TCPAddr{ip, port}\n\n"
+      "var c = printer.Config{m, 8}\n\nfunc f(printer T) { _ = printer.Config{m, 8} }\n";
+  std::string want = src;
+  want.replace(want.find("{ip, port}"), 10, "{IP: ip, Port: port}");
+  want.replace(want.find("{m, 8}"), 6, "{Mode: m, Tabwidth: 8}");
+  put("a.ka", src);
+  result r = run({"a.ka"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "a.ka: fixed netipv6zone printerconfig\n");
+  EXPECT_EQ(get("a.ka"), want);
+}
+
 TEST_F(FixCommand, ManyFilesInWalkOrder) {
   mkdir("d");
   std::string want;
