@@ -108,6 +108,11 @@ using visitor = std::function<void(const item&)>;
 void walkBeforeAfter(const item& x, const visitor& before, const visitor& after);
 // walk visits every item below x after its children.
 void walk(const item& x, const visitor& visit);
+// walkNodes visits the nodes below root and root itself, each after its
+// children: what walk hands over as nodes, in the same order, without the
+// slots and lists. For callbacks that look only at nodes.
+using nodeVisitor = std::function<void(ast::Node*)>;
+void walkNodes(ast::Node* root, const nodeVisitor& visit);
 // nop does nothing.
 void nop(const item& x);
 

@@ -90,8 +90,8 @@ bool renameTop(ast::File* file, std::string_view old, std::string_view new_) {
     }
   }
 
-  walk(item(static_cast<ast::Node*>(file)), [&](const item& x) {
-    auto* id = ast::As<ast::Ident>(nodeOf(x));
+  walkNodes(file, [&](ast::Node* x) {
+    auto* id = ast::As<ast::Ident>(x);
     if (id == nullptr) return;
     if (id->Obj == nullptr && id->Name == old) {
       id->Name = new_;

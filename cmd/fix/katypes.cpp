@@ -29,9 +29,9 @@ bool fixKaExact(ast::File* file) {
   // find; most files do not, and need no walk.
   if (!imports(file, oldPath)) return false;
   ast::ImportSpec* found = nullptr;
-  walk(item(static_cast<ast::Node*>(file)), [&](const item& x) {
+  walkNodes(file, [&](ast::Node* x) {
     if (found != nullptr) return;
-    auto* spec = ast::As<ast::ImportSpec>(nodeOf(x));
+    auto* spec = ast::As<ast::ImportSpec>(x);
     if (spec != nullptr && importPath(spec) == oldPath) found = spec;
   });
   if (found == nullptr) return false;

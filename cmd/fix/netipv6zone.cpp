@@ -34,8 +34,8 @@ bool isAddrRecord(std::string_view name) { return name == "IPAddr" || name == "U
 bool netipv6zone(ast::File* file) {
   if (!imports(file, "net")) return false;
   bool fixed = false;
-  walk(item(static_cast<ast::Node*>(file)), [&](const item& x) {
-    auto* lit = ast::As<ast::CompositeLit>(nodeOf(x));
+  walkNodes(file, [&](ast::Node* x) {
+    auto* lit = ast::As<ast::CompositeLit>(x);
     if (lit == nullptr) return;
     auto* sel = ast::As<ast::SelectorExpr>(lit->Type);
     if (sel == nullptr || !isUnresolvedName(sel->X, "net") || sel->Sel == nullptr || !isAddrRecord(sel->Sel->Name)) {

@@ -16,8 +16,8 @@ const fix printerconfigFix = {
 bool printerconfig(ast::File* file) {
   if (!imports(file, "ka/printer")) return false;
   bool fixed = false;
-  walk(item(static_cast<ast::Node*>(file)), [&](const item& x) {
-    auto* lit = ast::As<ast::CompositeLit>(nodeOf(x));
+  walkNodes(file, [&](ast::Node* x) {
+    auto* lit = ast::As<ast::CompositeLit>(x);
     if (lit == nullptr) return;
     auto* sel = ast::As<ast::SelectorExpr>(lit->Type);
     if (sel == nullptr || !isUnresolvedName(sel->X, "printer") || sel->Sel == nullptr ||

@@ -149,6 +149,44 @@ struct walker {
   }
 };
 
+// nodeWalker goes over the same children in the same order as walker,
+// handing only the nodes to its callback, each after its children: the
+// node items of walk, without the slots and lists between them.
+struct nodeWalker {
+  const nodeVisitor& visit;
+
+  void node(ast::Node* n) const {
+    ast::VisitKind(
+        n, [this](auto* x) { children(x); }, [n] { unknownKind(n->kind); });
+    visit(n);
+  }
+
+  template <typename T>
+  [[gnu::noinline]] void children(T* x) const {
+    walkOrder<T>::ForEach([&](auto c) {
+      using C = decltype(c);
+      constexpr hand h = handing<C::kMember>;
+      auto& field = x->*C::kMember;
+      if constexpr (h == hand::never) {
+        return;
+      } else if constexpr (h == hand::elements) {
+        for (auto* e : field) {
+          if (e == nullptr) unexpected("nil");
+          node(e);
+        }
+      } else if constexpr (C::kArity == ast::Arity::Many) {
+        // As walkList: up to the length the list had when its walk began.
+        size_t n = field.size();
+        for (size_t i = 0; i < n && i < field.size(); i++) {
+          if (field[i] != nullptr) node(field[i]);
+        }
+      } else if (field != nullptr) {
+        node(field);
+      }
+    });
+  }
+};
+
 // A slot holding a node: read it now, after the before-callback, so a
 // replacement stored there is what gets walked.
 template <typename T>
@@ -192,6 +230,11 @@ void walkBeforeAfter(const item& x, const visitor& before, const visitor& after)
       },
       x);
   after(x);
+}
+
+void walkNodes(ast::Node* root, const nodeVisitor& visit) {
+  if (root == nullptr) unexpected("nil");
+  nodeWalker{visit}.node(root);
 }
 
 void nop(const item&) {}

@@ -212,6 +212,29 @@ TEST(Walk, TraceOverEveryKind) {
   EXPECT_EQ(trace, testutil::Slurp(golden));
 }
 
+// walkNodes hands over exactly the nodes walk does, in the same order:
+// over every kind, and over files with empty slots, nested literals and
+// function bodies.
+TEST(Walk, NodesAreTheNodeItemsOfTheWalk) {
+  std::vector<std::string> srcs = {
+      testutil::Slurp(std::string(KA_SOURCE_DIR) + "/lib/ka/ast/testdata/kinds.ka"),
+      "package p\n\nfunc f() {\n\tif a {\n\t} else if b {\n\t}\n\tfor {\n\t}\n\t_ = s[:]\n}\n",
+      "package p\n\nvar x = []T{{1, 2}, {a: func() int { return 3 }()}}\n",
+  };
+  for (const std::string& src : srcs) {
+    ASSERT_FALSE(src.empty());
+    parsedFile f(src);
+    ASSERT_NE(f.file, nullptr);
+    std::vector<ast::Node*> fromWalk, fromNodes;
+    walk(item(static_cast<ast::Node*>(f.file.get())), [&](const item& x) {
+      if (ast::Node* n = nodeOf(x)) fromWalk.push_back(n);
+    });
+    walkNodes(f.file.get(), [&](ast::Node* n) { fromNodes.push_back(n); });
+    EXPECT_GT(fromWalk.size(), 5u);
+    EXPECT_EQ(fromNodes, fromWalk) << src;
+  }
+}
+
 TEST(WalkDeathTest, UnknownKindIsAnInternalError) {
   struct Strange : ast::Expr {
     Strange() : ast::Expr(static_cast<ast::Kind>(200)) {}
