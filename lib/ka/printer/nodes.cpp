@@ -1523,16 +1523,27 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
 }
 
 // Whether a general comment still to be printed lies inside x and breaks
-// its line: it holds a line break, or x goes on on a later source line
-// (the line break after a comment is kept, and only one that cannot end
-// a statement comes before it inside an expression).
+// its line: it holds a line break, or the source's line ends right after
+// it (the line break after a comment is kept; inside an expression the
+// token before it cannot end a statement).
 bool Printer::breakingCommentIn(const ast::Node* x) {
-  SrcPos end = posFor(x->End());
-  return pendingCommentIn(posFor(x->Pos()), end, [&](const ast::Comment* c) {
+  return pendingCommentIn(posFor(x->Pos()), posFor(x->End()), [&](const ast::Comment* c) {
     std::string_view text = c->Text;
-    return text.size() >= 2 && text[1] == '*' &&
-           (text.find('\n') != std::string_view::npos || lineFor(c->End()) < end.line);
+    return text.size() >= 2 && text[1] == '*' && (text.find('\n') != std::string_view::npos || lineEndsAfter(c));
   });
+}
+
+// Whether only blanks stand between the end of comment c and the end of
+// its source line.
+bool Printer::lineEndsAfter(const ast::Comment* c) {
+  SrcPos e = posFor(c->End());
+  if (!e.valid()) return false;
+  for (size_t i = static_cast<size_t>(e.offset); i < src_.size(); i++) {
+    char ch = src_[i];
+    if (ch == '\n') return true;
+    if (ch != ' ' && ch != '\t' && ch != '\r') return false;
+  }
+  return false;
 }
 
 // Whether a comment lies in a struct or interface type of x whose braces
@@ -1813,6 +1824,7 @@ void Printer::fileDecl(const ast::Decl* d) {
 
 void Printer::beginFile(const ast::File& f) {
   comments_ = &f.Comments;
+  src_ = f.Source();
   nextComment();
   setPos(f.Pos());
   tok(token::PACKAGE);

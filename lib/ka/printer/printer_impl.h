@@ -429,6 +429,7 @@ class Printer {
   bool commentOpensBraces(const ast::Node* x);
   bool commentIn(SrcPos from, SrcPos to, bool breaking);
   bool commentsBreakBefore(SrcPos to);
+  bool lineEndsAfter(const ast::Comment* c);
   template <typename Keep>
   bool pendingCommentIn(SrcPos from, SrcPos to, Keep keep);
   void fieldList(const ast::FieldList* fields, bool isStruct);
@@ -528,6 +529,7 @@ class Printer {
   bool movedInRound_ = false;   // a comment of this round moved after a token
 
   const ast::List<ast::CommentGroup*>* comments_ = nullptr;
+  std::string_view src_;  // the file's source, when printing a file
   struct CommentInfo {
     size_t cindex = 0;
     const ast::CommentGroup* comment = nullptr;
