@@ -82,10 +82,58 @@ void Writer::WriteOpaque(std::string_view text) {
   }
 }
 
+void Writer::WriteAll(std::string_view text, size_t begin, size_t end, const Range* opaque, size_t nopaque) {
+  if (!buf_.empty() || !cells_.empty()) {
+    // Text already buffered: this text joins it.
+    size_t pos = begin;
+    for (size_t k = 0; k < nopaque; k++) {
+      Write(text.substr(pos, opaque[k].begin - pos));
+      WriteOpaque(text.substr(opaque[k].begin, opaque[k].end - opaque[k].begin));
+      pos = opaque[k].end;
+    }
+    Write(text.substr(pos, end - pos));
+    Flush();
+    return;
+  }
+  const char* p = text.data();
+  text_ = p;
+  opq_ = opaque;
+  nopq_ = nopaque;
+  base_ = begin;
+  skip_ = 1;
+  size_t cell = begin, pos = begin;
+  for (size_t k = 0;; k++) {
+    size_t stop = k < nopaque ? opaque[k].begin : end;
+    for (size_t i = nextMark(p, pos, stop); i < stop; i = nextMark(p, i, stop)) {
+      char c = p[i];
+      addCell(p + cell, i - cell, c == '\t');
+      cell = ++i;
+      if (c == '\n' || c == '\f') {
+        lineEnd_.push_back(cells_.size());
+        if (c == '\f' || cellCount(lineEnd_.size() - 1) == 1) flushAll(cell);
+      }
+    }
+    if (k == nopaque) break;
+    pos = opaque[k].end;
+  }
+  partial_ = cell < end || cells_.size() > (lineEnd_.empty() ? 0 : lineEnd_.back());
+  if (partial_) {
+    addCell(p + cell, end - cell, false);
+    lineEnd_.push_back(cells_.size());
+  }
+  flushAll(end);
+  partial_ = false;
+  opaqueIdx_ = 0;
+  skip_ = 0;
+}
+
 void Writer::terminateCell(bool htab) {
-  std::string_view text(buf_.data() + cellStart_, buf_.size() - cellStart_);
-  cells_.push_back({static_cast<uint32_t>(text.size()), static_cast<uint32_t>(RuneCount(text)), htab});
+  addCell(buf_.data() + cellStart_, buf_.size() - cellStart_, htab);
   cellStart_ = buf_.size();
+}
+
+void Writer::addCell(const char* p, size_t n, bool htab) {
+  cells_.push_back({static_cast<uint32_t>(n), static_cast<uint32_t>(RuneCount({p, n})), htab});
 }
 
 void Writer::endLine(bool section) {
@@ -104,15 +152,25 @@ void Writer::Flush() {
     lineEnd_.push_back(cells_.size());
   }
   partial_ = partial;
-  format(0, 0, lineEnd_.size());
+  text_ = buf_.data();
+  opq_ = opaque_.data();
+  nopq_ = opaque_.size();
+  base_ = 0;
+  flushAll(0);
   partial_ = false;
-  cells_.clear();
-  lineEnd_.clear();
   buf_.clear();
   opaque_.clear();
   opaqueIdx_ = 0;
   cellStart_ = 0;
+}
+
+// Writes the buffered lines; the next cell starts at next in text_.
+void Writer::flushAll(size_t next) {
+  format(base_, 0, lineEnd_.size());
+  cells_.clear();
+  lineEnd_.clear();
   widths_.clear();
+  base_ = next;
 }
 
 size_t Writer::format(size_t pos, size_t line0, size_t line1) {
@@ -148,6 +206,7 @@ size_t Writer::writeLines(size_t pos, size_t line0, size_t line1) {
     for (size_t j = 0; j < n; j++) {
       const Cell& c = cells_[first + j];
       if (c.size == 0) {
+        pos += skip_;
         if (j < widths_.size() && j + 1 < n) {
           uint32_t w = widths_[j];
           if (indent) {
@@ -161,7 +220,7 @@ size_t Writer::writeLines(size_t pos, size_t line0, size_t line1) {
       }
       indent = false;
       writeText(pos, c.size);
-      pos += c.size;
+      pos += c.size + skip_;
       if (j < widths_.size() && j + 1 < n && widths_[j] > c.width) out_.append(widths_[j] - c.width, ' ');
     }
     if (!(partial_ && i + 1 == lineEnd_.size())) endOutputLine();
@@ -171,9 +230,13 @@ size_t Writer::writeLines(size_t pos, size_t line0, size_t line1) {
 
 void Writer::writeText(size_t pos, size_t n) {
   size_t end = pos + n;
-  out_.append(buf_, pos, n);
-  while (opaqueIdx_ < opaque_.size() && opaque_[opaqueIdx_].begin < end) {
-    const Range& r = opaque_[opaqueIdx_];
+  out_.append(text_ + pos, n);
+  while (opaqueIdx_ < nopq_ && opq_[opaqueIdx_].begin < end) {
+    const Range& r = opq_[opaqueIdx_];
+    if (r.begin == r.end) {  // as WriteOpaque, which keeps no empty range
+      opaqueIdx_++;
+      continue;
+    }
     size_t e = std::min(r.end, end);
     keepOut_ = out_.size() - (end - e);
     if (r.end > end) break;

@@ -8,6 +8,10 @@
 // Text given to WriteOpaque never acts as marks; its characters count one
 // each towards the cell width (a tab or newline inside it too).
 //
+// WriteAll lays out a text the caller keeps in memory, with its opaque
+// parts given as ranges, and flushes; it reads the text in place instead of
+// buffering a copy of it.
+//
 // Leading empty cells are written as tabs (tab width 8); other padding is
 // spaces. Trailing blanks and tabs of each output line are removed, except
 // those inside opaque text.
@@ -21,6 +25,11 @@
 
 namespace tabwriter {
 
+// Bytes [begin, end) of a text.
+struct Range {
+  size_t begin, end;
+};
+
 class Writer {
  public:
   // Output is appended to out.
@@ -28,21 +37,24 @@ class Writer {
 
   void Write(std::string_view text);
   void WriteOpaque(std::string_view text);
+  // Writes text[begin, end) as Write and WriteOpaque would, the ranges
+  // (sorted offsets into text, inside [begin, end)) as opaque, then
+  // flushes.
+  void WriteAll(std::string_view text, size_t begin, size_t end, const Range* opaque, size_t nopaque);
   // Writes everything buffered; an unterminated last line is written as is.
   void Flush();
 
  private:
   struct Cell {
-    uint32_t size;   // bytes in buf_
+    uint32_t size;   // bytes of text
     uint32_t width;  // characters
     bool htab;       // ended by '\t'
   };
-  struct Range {
-    size_t begin, end;  // opaque bytes in buf_
-  };
 
   void terminateCell(bool htab);
+  void addCell(const char* p, size_t n, bool htab);
   void endLine(bool section);
+  void flushAll(size_t end);
   size_t format(size_t pos, size_t line0, size_t line1);
   size_t writeLines(size_t pos, size_t line0, size_t line1);
   void writeText(size_t pos, size_t n);
@@ -58,6 +70,13 @@ class Writer {
   std::vector<Range> opaque_;   // opaque ranges of buf_, in order
   size_t opaqueIdx_ = 0;        // first range not yet fully written
   std::vector<uint32_t> widths_;
+  // What format reads: buf_ and opaque_, or the text given to WriteAll.
+  // Each cell there is followed by skip_ bytes (its mark, or none).
+  const char* text_ = nullptr;
+  const Range* opq_ = nullptr;
+  size_t nopq_ = 0;
+  size_t base_ = 0;             // offset of the first buffered cell in text_
+  size_t skip_ = 0;
   size_t lineOut_ = 0;          // start of the current output line in out_
   size_t keepOut_ = 0;          // end of the last opaque byte written to out_
   bool partial_ = false;        // the last buffered line has no line end

@@ -5,18 +5,30 @@
 namespace tabwriter {
 namespace {
 
-// Segments prefixed with '\x01' are written as opaque text.
+// Segments prefixed with '\x01' are written as opaque text. The parts are
+// written piece by piece and, by a second writer, as one text read in place
+// (behind bytes that must not be read); both must agree.
 std::string run(std::initializer_list<std::string_view> parts) {
   std::string out;
   Writer w(out);
+  std::string text = "\t\v\n";
+  size_t begin = text.size();
+  std::vector<Range> opaque;
   for (auto p : parts) {
     if (!p.empty() && p[0] == '\x01') {
       w.WriteOpaque(p.substr(1));
+      opaque.push_back({text.size(), text.size() + p.size() - 1});
+      text.append(p.substr(1));
     } else {
       w.Write(p);
+      text.append(p);
     }
   }
   w.Flush();
+  std::string whole;
+  Writer all(whole);
+  all.WriteAll(text, begin, text.size(), opaque.data(), opaque.size());
+  EXPECT_EQ(whole, out) << "read in place";
   return out;
 }
 
@@ -58,6 +70,21 @@ TEST(Writer, OpaqueText) {
   // trailing blanks inside opaque text survive trimming.
   EXPECT_EQ(run({"\x01`a  \nb`", "  \n"}), "`a  \nb`\n");
   EXPECT_EQ(run({"a", "\x01 ", "\t\n"}), "a \n");
+  // Opaque text in the columns of several sections, and an empty range.
+  EXPECT_EQ(run({"a\v", "\x01/*\f*/", "\vx\n", "\x01", "bb\v\vy\f", "c\v", "\x01`\t`", "\n"}),
+            "a  /*\f*/ x\nbb       y\nc `\t`\n");
+}
+
+TEST(Writer, WriteAllAfterBufferedText) {
+  // Text read in place joins what is buffered: the columns span both, and
+  // the opaque range keeps its blank.
+  std::string out;
+  Writer w(out);
+  w.Write("abc\vx\n");
+  std::string text = "a\v\x20\vy\n";
+  Range r{2, 3};
+  w.WriteAll(text, 0, text.size(), &r, 1);
+  EXPECT_EQ(out, "abc x\na     y\n");
 }
 
 TEST(RuneCount, MixedInput) {

@@ -1027,16 +1027,10 @@ class Layout {
   // Hands src[begin, end) to the column writer, literal and comment text
   // as opaque.
   void write(size_t begin, size_t end) {
-    std::string_view s(*src_);
     const std::vector<Printer::Range>& opaque = *opaque_;
-    size_t pos = begin;
-    for (size_t w = rangeAfter(begin); w < opaque.size() && opaque[w].begin < end; w++) {
-      const Printer::Range& o = opaque[w];
-      tw_.Write(s.substr(pos, o.begin - pos));
-      tw_.WriteOpaque(s.substr(o.begin, o.end - o.begin));
-      pos = o.end;
-    }
-    tw_.Write(s.substr(pos, end - pos));
+    size_t w0 = rangeAfter(begin), w1 = w0;
+    while (w1 < opaque.size() && opaque[w1].begin < end) w1++;
+    tw_.WriteAll(*src_, begin, end, opaque.data() + w0, w1 - w0);
   }
 
   std::string& dst_;

@@ -14,6 +14,7 @@
 #include "lib/ka/ast/ast.h"
 #include "lib/ka/token/line_cursor.h"
 #include "lib/ka/token/position.h"
+#include "lib/tabwriter/tabwriter.h"
 
 namespace printer {
 
@@ -312,9 +313,7 @@ class Printer {
   // The printed text; in layout mode opaque ranges mark literal and comment
   // text that the column writer must not interpret.
   OutBuf out;
-  struct Range {
-    size_t begin, end;
-  };
+  using Range = tabwriter::Range;
   std::vector<Range> opaque;
   // Every line end written to out, in order, with what the layout needs to
   // know of its line; kept by the main printer only.
