@@ -94,6 +94,15 @@ class List {
     data_[size_++] = v;
   }
   void pop_back() { size_--; }
+  // appendSlots adds n elements at the end, left for the caller to write,
+  // and returns the first of them. The array grows to the exact size, for
+  // a list made once at its final size.
+  T* appendSlots(size_t n) {
+    if (size_ + n > cap_) regrow(size_ + n);
+    T* p = data_ + size_;
+    size_ += static_cast<uint32_t>(n);
+    return p;
+  }
 
   T* insert(const T* pos, T v) { return insert(pos, &v, &v + 1); }
   // Inserts [first, last), which may not lie in this list.

@@ -122,7 +122,7 @@ ast::Expr* Parser::parseFuncTypeOrLit() {
 
 // parseOperand returns an expression or a type (also [...]T); callers
 // check which they accept.
-ast::Expr* Parser::parseOperand(bool lhs) {
+[[gnu::always_inline]] inline ast::Expr* Parser::parseOperand(bool lhs) {
   switch (cur_.tok) {
     case token::IDENT: {
       ast::Ident* x = parseIdent();
@@ -303,30 +303,14 @@ ast::Expr* Parser::parseLiteralValue(ast::Expr* type) {
 
 // checkExpr reports x if it is a type or another node that is no proper
 // expression.
-ast::Expr* Parser::checkExpr(ast::Expr* x) {
-  switch (unparen(x)->kind) {
-    case ast::Kind::BadExpr:
-    case ast::Kind::Ident:
-    case ast::Kind::BasicLit:
-    case ast::Kind::FuncLit:
-    case ast::Kind::CompositeLit:
-    case ast::Kind::SelectorExpr:
-    case ast::Kind::IndexExpr:
-    case ast::Kind::SliceExpr:
-    case ast::Kind::TypeAssertExpr:  // x.(type) is checked by the type switch only
-    case ast::Kind::CallExpr:
-    case ast::Kind::StarExpr:
-    case ast::Kind::UnaryExpr:
-    case ast::Kind::BinaryExpr:
-      return x;
-    default:
-      errorExpected(x->Pos(), "expression");
-      return badExpr(x->Pos(), safePos(x->End()));
-  }
+ast::Expr* Parser::checkExprSlow(ast::Expr* x) {
+  if ((kProperExprKinds >> static_cast<unsigned>(unparen(x)->kind)) & 1) return x;
+  errorExpected(x->Pos(), "expression");
+  return badExpr(x->Pos(), safePos(x->End()));
 }
 
 // checkExprOrType reports a raw [...]T outside a composite literal.
-ast::Expr* Parser::checkExprOrType(ast::Expr* x) {
+ast::Expr* Parser::checkExprOrTypeSlow(ast::Expr* x) {
   if (ast::ArrayType* t = ast::As<ast::ArrayType>(unparen(x))) {
     if (ast::Ellipsis* len = ast::As<ast::Ellipsis>(t->Len)) {
       error(len->Pos(), "expected array length, not `...`");
@@ -336,7 +320,7 @@ ast::Expr* Parser::checkExprOrType(ast::Expr* x) {
   return x;
 }
 
-ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
+[[gnu::always_inline]] inline ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
   ast::Expr* x = parseOperand(lhs);
   // A chain of selectors, calls and indexes is no nesting: each suffix
   // counts only while it is parsed (its arguments are nested in it).
@@ -447,14 +431,33 @@ ast::Expr* Parser::parseUnaryExpr(bool lhs) {
   }
 }
 
+namespace {
+
+// Binary precedences by token, looked up once per operand.
+struct PrecTable {
+  uint8_t of[256];
+  PrecTable() {
+    for (int t = 0; t < 256; t++) of[t] = static_cast<uint8_t>(token::Precedence(static_cast<token::Token>(t)));
+  }
+};
+// (Made on first use, so that a parse from a static initialiser finds it
+// ready.)
+const PrecTable& precTable() {
+  static const PrecTable t;
+  return t;
+}
+
+}  // namespace
+
 // Operands of one precedence level are gathered in a loop and higher
 // levels recurse at most once per level, so a long chain such as a sum of
 // many terms needs no deep recursion and counts as no nesting.
 ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
+  const PrecTable& prec = precTable();
   ast::Expr* x = parseUnaryExpr(lhs);
   for (;;) {
     token::Token op = cur_.tok;
-    int oprec = token::Precedence(op);
+    int oprec = prec.of[op];
     if (oprec < prec1) break;
     token::Pos pos = expect(op);
     if (lhs) {

@@ -338,7 +338,7 @@ ast::Spec* Parser::parseValueSpec(ast::CommentGroup* doc, token::Token keyword, 
   // The names come into scope after the whole ValueSpec: `const x = x` refers
   // to an outer x.
   ast::ObjKind kind = keyword == token::VAR ? ast::ObjKind::Var : ast::ObjKind::Con;
-  declare(spec, iota, topScope_, topScope_ == nullptr, kind, spec->Names);
+  if (resolving_) declare(spec, iota, topScope_, topScope_ == nullptr, kind, spec->Names);
   return spec;
 }
 
@@ -347,7 +347,7 @@ ast::Spec* Parser::parseTypeSpec(ast::CommentGroup* doc) {
   spec->Doc = doc;
   spec->Name = parseIdent();
   // Declared before its type, so that recursive types resolve.
-  declareOne(spec, 0, topScope_, topScope_ == nullptr, ast::ObjKind::Typ, spec->Name);
+  if (resolving_) declareOne(spec, 0, topScope_, topScope_ == nullptr, ast::ObjKind::Typ, spec->Name);
   if (cur_.tok == token::ASSIGN) {
     spec->Assign = cur_.pos;
     next();

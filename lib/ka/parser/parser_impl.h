@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,20 @@ struct LabelScope {
   std::vector<ast::Ident*> targets;
 };
 
+// The kinds of node that are proper expressions (no types, no key-value
+// pairs), as bits by kind.
+inline constexpr uint64_t kindBits(std::initializer_list<ast::Kind> kinds) {
+  uint64_t bits = 0;
+  for (ast::Kind k : kinds) bits |= uint64_t(1) << static_cast<unsigned>(k);
+  return bits;
+}
+static_assert(ast::kNumKinds <= 64, "node kinds fit the bits of a uint64_t");
+inline constexpr uint64_t kProperExprKinds = kindBits({
+    ast::Kind::BadExpr, ast::Kind::Ident, ast::Kind::BasicLit, ast::Kind::FuncLit, ast::Kind::CompositeLit,
+    ast::Kind::SelectorExpr, ast::Kind::IndexExpr, ast::Kind::SliceExpr,
+    ast::Kind::TypeAssertExpr,  // x.(type) is checked by the type switch only
+    ast::Kind::CallExpr, ast::Kind::StarExpr, ast::Kind::UnaryExpr, ast::Kind::BinaryExpr});
+
 // Statement-parsing modes of parseSimpleStmt.
 enum SimpleMode { basic, labelOk, rangeOk };
 
@@ -186,7 +201,17 @@ class Parser {
   ast::Decl* parseDecl(SyncSet sync);
 
   // ---- types (types.cpp)
-  ast::Ident* parseIdent();
+  // parseIdent is inline for the common case of a name in hand; anything
+  // else is an error, reported out of line.
+  ast::Ident* parseIdent() {
+    if (cur_.tok != token::IDENT) [[unlikely]] return missingIdent();
+    ast::Ident* id = make<ast::Ident>();
+    id->NamePos = cur_.pos;
+    id->Name = text();
+    next();
+    return id;
+  }
+  [[gnu::noinline]] ast::Ident* missingIdent();
   ast::List<ast::Ident*> parseIdentList();
   ast::Expr* parseType();
   ast::Expr* parseTypeName();
@@ -228,8 +253,18 @@ class Parser {
   ast::Expr* parseElement();
   ast::List<ast::Expr*> parseElementList();
   ast::Expr* parseLiteralValue(ast::Expr* type);
-  ast::Expr* checkExpr(ast::Expr* x);
-  ast::Expr* checkExprOrType(ast::Expr* x);
+  // checkExpr and checkExprOrType decide the common cases inline: a node
+  // of a kind that is always fine needs no look behind its parentheses.
+  ast::Expr* checkExpr(ast::Expr* x) {
+    if ((kProperExprKinds >> static_cast<unsigned>(x->kind)) & 1) [[likely]] return x;
+    return checkExprSlow(x);
+  }
+  ast::Expr* checkExprOrType(ast::Expr* x) {
+    if (x->kind != ast::Kind::ParenExpr && x->kind != ast::Kind::ArrayType) [[likely]] return x;
+    return checkExprOrTypeSlow(x);
+  }
+  ast::Expr* checkExprSlow(ast::Expr* x);
+  ast::Expr* checkExprOrTypeSlow(ast::Expr* x);
   ast::Expr* parsePrimaryExpr(bool lhs);
   ast::Expr* parseUnaryExpr(bool lhs);
   ast::Expr* parseBinaryExpr(bool lhs, int prec1);
@@ -310,9 +345,11 @@ class Parser {
     size_t n = scratch_.size() - from;
     ast::Node* const* src = scratch_.data() + from;
     ast::List<T*> v(nodes_);
-    v.reserve(n);
-    for (size_t i = 0; i < n; i++) v.push_back(static_cast<T*>(src[i]));
-    scratch_.resize(from);
+    if (n != 0) {
+      T** dst = v.appendSlots(n);
+      for (size_t i = 0; i < n; i++) dst[i] = static_cast<T*>(src[i]);
+      scratch_.resize(from);
+    }
     return v;
   }
 

@@ -3,16 +3,11 @@
 
 namespace parser {
 
-ast::Ident* Parser::parseIdent() {
+ast::Ident* Parser::missingIdent() {
   ast::Ident* id = make<ast::Ident>();
   id->NamePos = cur_.pos;
-  if (cur_.tok == token::IDENT) {
-    id->Name = text();
-    next();
-  } else {
-    id->Name = "_";
-    expect(token::IDENT);  // reports the error and makes progress
-  }
+  id->Name = "_";
+  expect(token::IDENT);  // reports the error and makes progress
   return id;
 }
 
@@ -136,7 +131,7 @@ ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
 
   expectSemi();  // before reading the line comment
   f->Comment = lineComment_;
-  declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
+  if (resolving_) declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
   resolve(typ);
   return f;
 }
@@ -215,7 +210,7 @@ ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellips
     f->Type = typ;
     scratch_.resize(m);
     keep(f);
-    declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
+    if (resolving_) declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
     resolve(typ);
     if (!atComma("parameter list", token::RPAREN)) return collect<ast::Field>(m);
     next();
@@ -224,7 +219,7 @@ ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellips
       g->Names = parseIdentList();
       g->Type = parseVarType(ellipsisOk);
       keep(g);
-      declare(g, 0, scope, false, ast::ObjKind::Var, g->Names);
+      if (resolving_) declare(g, 0, scope, false, ast::ObjKind::Var, g->Names);
       resolve(g->Type);
       if (!atComma("parameter list", token::RPAREN)) break;
       next();
@@ -298,7 +293,7 @@ ast::Field* Parser::parseMethodSpec(LocalScope* scope) {
   }
   expectSemi();  // before reading the line comment
   f->Comment = lineComment_;
-  declare(f, 0, scope, false, ast::ObjKind::Fun, f->Names);
+  if (resolving_) declare(f, 0, scope, false, ast::ObjKind::Fun, f->Names);
   return f;
 }
 
