@@ -164,7 +164,7 @@ void Parser::missingComma(const char* context) {
   error(cur_.pos, msg + " in " + context);
 }
 
-void Parser::expectSemi() {
+void Parser::expectSemiSlow() {
   // A semicolon may be left out before a closing ")" or "}".
   if (cur_.tok == token::RPAREN || cur_.tok == token::RBRACE) return;
   switch (cur_.tok) {

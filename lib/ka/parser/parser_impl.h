@@ -180,7 +180,16 @@ class Parser {
   [[gnu::noinline]] void missingComma(const char* context);
   token::Pos expect2(token::Token tok);
   token::Pos expectClosing(token::Token tok, const char* context);
-  void expectSemi();
+  // expectSemi takes the ";" that ends most statements and declarations
+  // inline; the rest is expectSemiSlow.
+  void expectSemi() {
+    if (cur_.tok == token::SEMICOLON) [[likely]] {
+      next();
+      return;
+    }
+    expectSemiSlow();
+  }
+  void expectSemiSlow();
   bool atComma(const char* context, token::Token follow);
   enum SyncSet { stmtStart, declStart, exprEnd };
   void advance(SyncSet to);
