@@ -13,8 +13,9 @@ namespace {
 std::vector<int> contents(const List<int>& l) { return std::vector<int>(l.begin(), l.end()); }
 
 // A long random run of edits, checked against std::vector after each one:
-// growth across reallocations, inserts and erases anywhere, and copies
-// that must not share their elements with the original.
+// growth across reallocations, inserts, appended slots and erases
+// anywhere, and copies that must not share their elements with the
+// original.
 TEST(List, BehavesLikeAVector) {
   Arena arena;
   List<int> l(&arena);
@@ -22,7 +23,7 @@ TEST(List, BehavesLikeAVector) {
   std::mt19937 rng(12);
   for (int step = 0; step < 4000; step++) {
     int v = step;
-    switch (rng() % 6) {
+    switch (rng() % 7) {
       case 0:
       case 1:
         l.push_back(v);
@@ -47,6 +48,13 @@ TEST(List, BehavesLikeAVector) {
         size_t at = rng() % (want.size() + 1);
         l.insert(l.begin() + at, three, three + 3);
         want.insert(want.begin() + static_cast<long>(at), three, three + 3);
+        break;
+      }
+      case 6: {
+        size_t n = 1 + rng() % 5;
+        int* slots = l.appendSlots(n);
+        for (size_t i = 0; i < n; i++) slots[i] = v + static_cast<int>(i);
+        for (size_t i = 0; i < n; i++) want.push_back(v + static_cast<int>(i));
         break;
       }
       case 5: {

@@ -459,7 +459,8 @@ ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
     token::Token op = cur_.tok;
     int oprec = prec.of[op];
     if (oprec < prec1) break;
-    token::Pos pos = expect(op);
+    token::Pos pos = cur_.pos;
+    next();
     if (lhs) {
       resolve(x);
       lhs = false;
