@@ -382,7 +382,8 @@ ast::GenDecl* Parser::parseGenDecl(token::Token keyword) {
     d->Rparen = expect(token::RPAREN);
     expectSemi();
   } else {
-    d->Specs.push_back(spec(nullptr, 0));
+    ast::Spec* s = spec(nullptr, 0);
+    d->Specs.appendSlots(1)[0] = s;
   }
   return d;
 }

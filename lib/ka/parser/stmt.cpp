@@ -61,7 +61,7 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
       r->Op = token::RANGE;
       next();
       r->X = parseRhs();
-      as->Rhs.push_back(r);
+      as->Rhs.appendSlots(1)[0] = r;
       isRange = true;
     } else {
       as->Rhs = parseRhsList();
@@ -415,7 +415,8 @@ ast::CommClause* Parser::parseCommClause() {
       as->TokPos = cur_.pos;
       as->Tok = cur_.tok;
       next();
-      as->Rhs.push_back(parseRhs());
+      ast::Expr* rhs = parseRhs();
+      as->Rhs.appendSlots(1)[0] = rhs;
       as->Lhs = std::move(lhs);
       if (as->Tok == token::DEFINE) shortVarDecl(as, as->Lhs);
       c->Comm = as;
@@ -470,7 +471,7 @@ ast::Stmt* Parser::parseForStmt() {
         r->X = parseRhs();
         ast::AssignStmt* as = make<ast::AssignStmt>();
         as->Tok = token::ILLEGAL;
-        as->Rhs.push_back(r);
+        as->Rhs.appendSlots(1)[0] = r;
         s2 = as;
         isRange = true;
       } else {

@@ -252,7 +252,7 @@ ast::FieldList* Parser::parseResult(LocalScope* scope) {
     ast::Field* f = make<ast::Field>();
     f->Type = typ;
     ast::FieldList* fl = make<ast::FieldList>();
-    fl->List.push_back(f);
+    fl->List.appendSlots(1)[0] = f;
     return fl;
   }
   return nullptr;
@@ -280,7 +280,7 @@ ast::Field* Parser::parseMethodSpec(LocalScope* scope) {
   ast::Ident* ident = ast::As<ast::Ident>(x);
   if (ident != nullptr && cur_.tok == token::LPAREN) {
     // a method
-    f->Names.push_back(ident);
+    f->Names.appendSlots(1)[0] = ident;
     LocalScope* mscope = newScope(nullptr);
     ast::FuncType* t = make<ast::FuncType>();
     parseSignature(mscope, &t->Params, &t->Results);
