@@ -141,18 +141,15 @@ errors::Error refresh(const std::string& filename, parsedFile& cur, std::optiona
 
 }  // namespace
 
-errors::Error processFile(const std::string& filename, bool useStdin, printer print, srcdriver::Results& out) {
-  errors::Result<std::string> in = srcdriver::ReadInput(filename, useStdin);
-  if (in.err) return in.err;
-  if (errors::Error err; untouched(filename, in.value, &err)) return err;
-  // Only a diff needs the input beside the tree, which keeps a text of its
-  // own; without one the input is moved into the tree.
-  const std::string& src = in.value;
-  parsedFile cur = doDiff ? parse(filename, std::string_view(src)) : parse(filename, std::move(in.value));
+errors::Error fixSource(const std::string& filename, std::string& src, bool keep, printer print, std::string* log,
+                        std::string* newText) {
+  log->clear();
+  if (errors::Error err; untouched(filename, src, &err)) return err;
+  parsedFile cur = keep ? parse(filename, std::string_view(src)) : parse(filename, std::move(src));
   if (cur.err) return cur.err;
 
   bool fixed = false;
-  std::string log;
+  std::string names;
   // What kafmtFile prints of the current tree, when already known.
   std::optional<std::string> text;
   for (size_t i = 0; i < fixes.size(); i++) {
@@ -160,7 +157,7 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
     if (!selected(f, allowed, force)) continue;
     if (!f.f(cur.file.get())) continue;
     fixed = true;
-    log += " " + f.name;
+    names += " " + f.name;
     text.reset();
     // Later fixes see the file as it now prints, with fresh positions and
     // name resolution; names are left unresolved when none of them may
@@ -177,25 +174,34 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
     if (errors::Error err = reparse(filename, cur, std::move(printed.value), mode)) return err;
   }
   if (!fixed) return errors::Error();
-
-  out.Stderr(filename + ": fixed " + log.substr(1) + "\n");
+  *log = names.substr(1);
 
   // The tree holds the last text printed and parsed again, which needs no
   // second check.
-  std::string newText;
   bool checked = text.has_value();
   if (checked) {
-    newText = std::move(*text);
+    *newText = std::move(*text);
   } else {
     auto printed = print(*cur.fset, *cur.file);
     if (printed.err) return printed.err;
-    newText = std::move(printed.value);
-    checked = newText == cur.file->Source();
+    *newText = std::move(printed.value);
+    checked = *newText == cur.file->Source();
   }
   cur = parsedFile();  // not needed any more; the check below parses anew
-  if (!checked) {
-    if (errors::Error err = srcdriver::CheckPrinted(filename, newText); err) return err;
-  }
+  if (!checked) return srcdriver::CheckPrinted(filename, *newText);
+  return {};
+}
+
+errors::Error processFile(const std::string& filename, bool useStdin, printer print, srcdriver::Results& out) {
+  errors::Result<std::string> in = srcdriver::ReadInput(filename, useStdin);
+  if (in.err) return in.err;
+  // Only a diff needs the input beside the tree, which keeps a text of its
+  // own; without one the input is moved into the tree.
+  const std::string& src = in.value;
+  std::string log, newText;
+  errors::Error err = fixSource(filename, in.value, doDiff, print, &log, &newText);
+  if (!log.empty()) out.Stderr(filename + ": fixed " + log + "\n");
+  if (err || log.empty()) return err;
 
   if (doDiff) {
     auto d = diff(src, newText);

@@ -188,6 +188,13 @@ int run(const std::vector<std::string>& args, printer print);
 // processFile runs the fixes over one file, printing with print; what it
 // shows goes to out.
 errors::Error processFile(const std::string& filename, bool useStdin, printer print, srcdriver::Results& out);
+// fixSource is processFile's work on the text src of filename: the fixes,
+// the prints and parses after them, and the check of the last print. When
+// a fix changed the file, *log names the fixes that did (as the message
+// does) and, unless an error comes back, *newText is the new text. src
+// is moved into the tree unless keep.
+errors::Error fixSource(const std::string& filename, std::string& src, bool keep, printer print, std::string* log,
+                        std::string* newText);
 errors::Result<std::string> kafmtFile(token::FileSet& fset, const ast::File& file);
 
 }  // namespace fix
