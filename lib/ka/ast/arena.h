@@ -71,16 +71,16 @@ class Arena {
   // Bytes allocated from the system so far.
   size_t Footprint() const { return footprint_; }
 
+  // Allocate hands out size bytes aligned to align. Blocks are whole
+  // grains, so the bump pointer stays aligned for every node and a node
+  // costs a compare and an add; only a larger alignment is worked out.
   void* Allocate(size_t size, size_t align) {
-    uintptr_t c = reinterpret_cast<uintptr_t>(cur_);
-    uintptr_t a = (c + align - 1) & ~(uintptr_t(align) - 1);
-    if (cur_ == nullptr || a + size > reinterpret_cast<uintptr_t>(end_)) {
-      grow(size + align);
-      c = reinterpret_cast<uintptr_t>(cur_);
-      a = (c + align - 1) & ~(uintptr_t(align) - 1);
-    }
-    cur_ = reinterpret_cast<char*>(a + size);
-    return reinterpret_cast<void*>(a);
+    size = size == 0 ? kGrain : (size + kGrain - 1) & ~(kGrain - 1);
+    if (align > kGrain) [[unlikely]] return allocateAligned(size, align);
+    if (size > static_cast<size_t>(end_ - cur_)) [[unlikely]] grow(size);
+    void* p = cur_;
+    cur_ += size;
+    return p;
   }
 
   void Clear() {
@@ -174,6 +174,23 @@ class Arena {
     s->cap = cap;
     pool.slab = s;
     return s;
+  }
+
+  // The unit of allocation. Chunks come from malloc, aligned for any
+  // object, so they start on a grain.
+  static constexpr size_t kGrain = alignof(void*) > 8 ? alignof(void*) : 8;
+
+  void* allocateAligned(size_t size, size_t align) {
+    uintptr_t c = reinterpret_cast<uintptr_t>(cur_);
+    uintptr_t a = (c + align - 1) & ~(uintptr_t(align) - 1);
+    if (cur_ == nullptr || a + size > reinterpret_cast<uintptr_t>(end_)) {
+      grow(size + align);
+      c = reinterpret_cast<uintptr_t>(cur_);
+      a = (c + align - 1) & ~(uintptr_t(align) - 1);
+    }
+    // The block ends on a grain (align is a larger power of two).
+    cur_ = reinterpret_cast<char*>(a + size);
+    return reinterpret_cast<void*>(a);
   }
 
   void grow(size_t need) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,33 @@ TEST(Arena, ClearAllowsReuse) {
     EXPECT_EQ(a.Footprint(), 0u);
   }
   EXPECT_EQ(a.Copy("abc"), "abc");
+}
+
+// Blocks of odd sizes (copied texts), empty ones and over-aligned ones in
+// any order leave every block aligned as asked, apart from the others,
+// and writable to its end (the sanitizers see an overlap or overrun).
+TEST(Arena, MixedSizesStayAlignedAndApart) {
+  Arena a;
+  struct Block {
+    char* p;
+    size_t size;
+  };
+  std::vector<Block> blocks;
+  const size_t sizes[] = {1, 0, 3, 8, 13, 4096, 7, 24, 5000, 2};
+  const size_t aligns[] = {1, 8, 64, 4, 16};
+  for (int round = 0; round < 200; round++) {
+    size_t size = sizes[round % 10];
+    size_t align = aligns[round % 5];
+    char* p = static_cast<char*>(a.Allocate(size, align));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % align, 0u) << "round " << round;
+    std::memset(p, round & 0xff, size);
+    blocks.push_back({p, size == 0 ? 1 : size});
+  }
+  std::sort(blocks.begin(), blocks.end(), [](const Block& x, const Block& y) { return x.p < y.p; });
+  for (size_t i = 1; i < blocks.size(); i++) EXPECT_LE(blocks[i - 1].p + blocks[i - 1].size, blocks[i].p);
+  Ident* id = a.New<Ident>();
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(id) % alignof(Ident), 0u);
 }
 
 // A reservation sizes the next chunk only; the chunks after it grow from
