@@ -196,8 +196,9 @@ TEST(Format, SortKeepsOnlyWhereSortingChangesNothing) {
       {"import (\n\t\"fmt\"\n\t\"fmt\"\n)\n", false},
       {"import (\n\t\"fmt\" // print\n\t\"os\"\n)\n", false},
       {"import (\n\t\"fmt\"\n\t/* c */ \"os\"\n)\n", false},
-      {"import (\n\tf \"fmt\"\n\t\"os\"\n)\n", false},
-      {"import (\n\tf \"fmt\"\n)\n", true},
+      {"import (\n\tf \"fmt\"\n\t_ \"os\"\n\t. \"strings\"\n)\n", true},
+      {"import (\n\tf \"fmt\"\n\tg \"fmt\"\n)\n", false},
+      {"import (\n\t\"os\"\n\tf \"fmt\"\n)\n", false},
       {"import \"os\"\nimport (\n\t\"os\"\n\t\"fmt\"\n)\n", false},
       // Only the leading imports are sorted.
       {"import (\n\t\"fmt\"\n)\n\nvar x = 1\n\nimport (\n\t\"os\"\n\t\"fmt\"\n)\n", true},

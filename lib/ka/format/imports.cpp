@@ -184,10 +184,11 @@ bool declKeeps(const token::FileSet& fset, const ast::File& file, const ast::Gen
         if (lineAt(g->End()) <= lastLine) return false;
         break;
       }
-      for (size_t k = i; k < j; k++) {
-        // Sorting moves a local name to the place of the path.
-        if (specs[k]->Name != nullptr) return false;
-        if (k > i && !(Sorter::path(specs[k - 1]) < Sorter::path(specs[k]))) return false;
+      // Specs in order keep their places; of a named one sorting moves
+      // only the path's position back to the name's, on the same line,
+      // with nothing between them to be placed by it.
+      for (size_t k = i + 1; k < j; k++) {
+        if (!(Sorter::path(specs[k - 1]) < Sorter::path(specs[k]))) return false;
       }
     }
     i = j;

@@ -16,8 +16,8 @@ void SortImports(token::FileSet& fset, ast::File& file);
 
 // SortKeeps reports that SortImports would leave file as it is: in each
 // group of two or more specs of its parenthesised leading imports, the
-// specs are in order with no two of the same path and name, none has a
-// local name, and no comment stands among them. It may say no where
+// specs are in order with no two of the same path, and no comment stands
+// among them. It may say no where
 // sorting would change nothing; it changes nothing itself.
 bool SortKeeps(const token::FileSet& fset, const ast::File& file);
 
