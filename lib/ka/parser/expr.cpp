@@ -371,7 +371,26 @@ ast::Expr* Parser::checkExprOrTypeSlow(ast::Expr* x) {
   return x;
 }
 
-ast::Expr* Parser::parseUnaryExpr(bool lhs) {
+// parseUnaryExpr is inline in the binary-expression loop for the common
+// operand without operator; parseUnaryOp takes the operators.
+[[gnu::always_inline]] inline ast::Expr* Parser::parseUnaryExpr(bool lhs) {
+  switch (cur_.tok) {
+    case token::ADD:
+    case token::SUB:
+    case token::NOT:
+    case token::XOR:
+    case token::AND:
+    case token::ARROW:
+    case token::MUL:
+      return parseUnaryOp();
+    default: {
+      NestGuard guard(this);
+      return parsePrimaryExpr(lhs);
+    }
+  }
+}
+
+ast::Expr* Parser::parseUnaryOp() {
   NestGuard guard(this);
   switch (cur_.tok) {
     case token::ADD:
@@ -418,16 +437,14 @@ ast::Expr* Parser::parseUnaryExpr(bool lhs) {
       u->X = checkExpr(x);
       return u;
     }
-    case token::MUL: {
-      // a pointer type or an indirection
+    default: {
+      // "*" (the only operator left): a pointer type or an indirection
       ast::StarExpr* s = make<ast::StarExpr>();
       s->Star = cur_.pos;
       next();
       s->X = checkExprOrType(parseUnaryExpr(false));
       return s;
     }
-    default:
-      return parsePrimaryExpr(lhs);
   }
 }
 

@@ -276,6 +276,7 @@ class Parser {
   ast::Expr* checkExprOrTypeSlow(ast::Expr* x);
   ast::Expr* parsePrimaryExpr(bool lhs);
   ast::Expr* parseUnaryExpr(bool lhs);
+  ast::Expr* parseUnaryOp();
   ast::Expr* parseBinaryExpr(bool lhs, int prec1);
   ast::Expr* parseExpr(bool lhs);
   ast::Expr* parseRhs();
