@@ -51,7 +51,7 @@ ast::Expr* Parser::badExpr(token::Pos from, token::Pos to) {
   return b;
 }
 
-void Parser::parseExprListOnStack(bool lhs) {
+[[gnu::always_inline]] inline void Parser::parseExprListOnStack(bool lhs) {
   keep(checkExpr(parseExpr(lhs)));
   while (cur_.tok == token::COMMA) {
     next();
@@ -164,7 +164,7 @@ ast::Expr* Parser::parseFuncTypeOrLit() {
   return badExpr(pos, cur_.pos);
 }
 
-ast::Expr* Parser::parseSelector(ast::Expr* x) {
+[[gnu::always_inline]] inline ast::Expr* Parser::parseSelector(ast::Expr* x) {
   ast::SelectorExpr* s = make<ast::SelectorExpr>();
   s->X = x;
   s->Sel = parseIdent();

@@ -34,7 +34,7 @@ ast::Expr* Parser::parseType() {
 
 // parseTypeName parses a type name or qualified identifier. A plain name is
 // not resolved yet: it may turn out to be a parameter or field name.
-ast::Expr* Parser::parseTypeName() {
+[[gnu::always_inline]] inline ast::Expr* Parser::parseTypeName() {
   ast::Ident* ident = parseIdent();
   if (cur_.tok == token::PERIOD) {
     // ident is a package name
