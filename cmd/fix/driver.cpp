@@ -122,9 +122,8 @@ errors::Error refresh(const std::string& filename, parsedFile& cur, std::optiona
   cur = parsedFile();
   parsedFile copy = parse(filename, std::move(first), mode);
   if (copy.file == nullptr) return copy.err;
-  if (copy.err || !format::SortKeeps(*copy.fset, *copy.file)) {
-    // Sorting has work to do, or the text fails to parse, which the
-    // formatter reports in its own terms.
+  if (copy.err) {
+    // The formatter reports text that fails to parse in its own terms.
     std::string src(copy.file->Source());
     copy = parsedFile();
     std::string out;
@@ -132,11 +131,36 @@ errors::Error refresh(const std::string& filename, parsedFile& cur, std::optiona
     return reparse(filename, cur, std::move(out), mode);
   }
   std::string second;
+  if (!format::SortKeeps(*copy.fset, *copy.file)) {
+    // The copy is the one the formatter sorts; sorted, it is no tree of
+    // the text it prints.
+    if (errors::Error err = format::SortAndPrint(*copy.fset, *copy.file, second)) return err;
+    errors::Error err = reparse(filename, copy, std::move(second), mode);
+    cur = std::move(copy);
+    return err;
+  }
   if (errors::Error err = ::printer::Fprint(second, *copy.fset, *copy.file)) return err;
   if (second != copy.file->Source()) return reparse(filename, cur, std::move(second), mode);
   cur = std::move(copy);
   *text = std::move(second);
   return {};
+}
+
+// lastPrint is kafmtFile's text of cur's tree, which it may sort: when
+// the tree prints as the text it was parsed from, it is the copy that
+// kafmtFile would parse again and sort.
+errors::Error lastPrint(parsedFile& cur, std::string* out) {
+  if (errors::Error err = ::printer::Fprint(*out, *cur.fset, *cur.file)) {
+    out->clear();
+    return err;
+  }
+  if (!format::HasGroupedImports(*cur.file)) return {};
+  if (*out != cur.file->Source()) {
+    std::string text = std::move(*out);
+    return format::Reprinted(text, *out);
+  }
+  if (format::SortKeeps(*cur.fset, *cur.file)) return {};
+  return format::SortAndPrint(*cur.fset, *cur.file, *out);
 }
 
 }  // namespace
@@ -181,6 +205,9 @@ errors::Error fixSource(const std::string& filename, std::string& src, bool keep
   bool checked = text.has_value();
   if (checked) {
     *newText = std::move(*text);
+  } else if (print == kafmtFile) {
+    if (errors::Error err = lastPrint(cur, newText)) return err;
+    checked = *newText == cur.file->Source();
   } else {
     auto printed = print(*cur.fset, *cur.file);
     if (printed.err) return printed.err;

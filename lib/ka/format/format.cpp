@@ -136,6 +136,17 @@ errors::Error Node(std::string& out, token::FileSet& fset, const ast::File& file
   return Reprinted(text, out);
 }
 
+errors::Error SortAndPrint(token::FileSet& fset, ast::File& file, std::string& out) {
+  out.clear();
+  bool sorted = sortChanged(fset, file);
+  if (errors::Error err = printer::Fprint(out, fset, file)) {
+    out.clear();
+    return err;
+  }
+  if (sorted) return settleImports(out);
+  return {};
+}
+
 errors::Error Reprinted(const std::string& text, std::string& out) {
   out.clear();
   return printAndSettle(text, "", out, true);

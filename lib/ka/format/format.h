@@ -32,6 +32,11 @@ errors::Error Node(std::string& out, token::FileSet& fset, const ast::File& file
 // anyway use it when SortKeeps (imports.h) does not hold for their tree.
 errors::Error Reprinted(const std::string& text, std::string& out);
 
+// SortAndPrint is what Reprinted does after its parse, on file, a tree
+// parsed from such text without errors: it sorts the imports of file (so
+// changing it and its line table in fset) and prints it, settled.
+errors::Error SortAndPrint(token::FileSet& fset, ast::File& file, std::string& out);
+
 // Source parses src (comments kept) under filename and formats it as Node
 // does. A syntax error is returned as the parser returned it, carrying the
 // positioned error list. It holds a declaration of the tree at a time
