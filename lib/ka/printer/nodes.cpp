@@ -1524,13 +1524,27 @@ int Printer::nodeSize(const ast::Node* n, int maxSize) {
 
 // Whether a general comment still to be printed lies inside x and breaks
 // its line: it holds a line break, or the source's line ends right after
-// it (the line break after a comment is kept; inside an expression the
-// token before it cannot end a statement).
+// it or begins right before it (the line breaks around a comment are
+// kept; inside an expression the token before it cannot end a statement).
 bool Printer::breakingCommentIn(const ast::Node* x) {
   return pendingCommentIn(posFor(x->Pos()), posFor(x->End()), [&](const ast::Comment* c) {
     std::string_view text = c->Text;
-    return text.size() >= 2 && text[1] == '*' && (text.find('\n') != std::string_view::npos || lineEndsAfter(c));
+    return text.size() >= 2 && text[1] == '*' &&
+           (text.find('\n') != std::string_view::npos || lineEndsAfter(c) || lineBeginsBefore(c));
   });
+}
+
+// Whether only blanks stand between the start of comment c's source line
+// and the comment.
+bool Printer::lineBeginsBefore(const ast::Comment* c) {
+  SrcPos p = posFor(c->Pos());
+  if (!p.valid()) return false;
+  for (size_t i = std::min(static_cast<size_t>(p.offset), src_.size()); i > 0; i--) {
+    char ch = src_[i - 1];
+    if (ch == '\n') return true;
+    if (ch != ' ' && ch != '\t' && ch != '\r') return false;
+  }
+  return false;
 }
 
 // Whether only blanks stand between the end of comment c and the end of

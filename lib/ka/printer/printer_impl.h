@@ -429,6 +429,7 @@ class Printer {
   bool commentIn(SrcPos from, SrcPos to, bool breaking);
   bool commentsBreakBefore(SrcPos to);
   bool lineEndsAfter(const ast::Comment* c);
+  bool lineBeginsBefore(const ast::Comment* c);
   template <typename Keep>
   bool pendingCommentIn(SrcPos from, SrcPos to, Keep keep);
   void fieldList(const ast::FieldList* fields, bool isStruct);
