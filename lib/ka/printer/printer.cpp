@@ -777,10 +777,12 @@ void Printer::writeCommentPrefix(const ast::Comment* c, SrcPos pos, SrcPos next,
         // token no longer starts in the comment's column. Nor is a line
         // directive: it stands in column 1 whatever the indentation. A
         // label stands one level left of its statements; a comment above
-        // it in their column is above it too.
+        // it in their column is above it too. A comment from before the
+        // last token (held back past it) was above nothing that follows:
+        // its column says nothing of the next token's.
         if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == unindent) {
           stop = false;
-        } else if (t != token::RBRACE &&
+        } else if (t != token::RBRACE && !(pos.valid() && pos.offset < tokStart_) &&
                    (pos.column == next.column || (labelFollows(i) && pos.column == next.column + 1)) &&
                    roundEndLine(c, next) < next.line && !keptDirective(c, pos)) {
           stop = false;
