@@ -1717,7 +1717,7 @@ int Printer::bodySize(const ast::BlockStmt* b, int maxSize) {
     if (st != nullptr && st->kind != ast::Kind::EmptyStmt) list.push_back(st);
   }
   if (list.size() > 5) return maxSize + 1;
-  int size = commentSizeBefore(posFor(pos2));
+  int size = raw_ ? commentSizeIn(pos_, posFor(pos2)) : commentSizeBefore(posFor(pos2));
   for (size_t i = 0; i < list.size(); i++) {
     if (size > maxSize) break;
     // (A comment that opens the braces of a type inside makes the
@@ -1838,6 +1838,7 @@ void Printer::fileDecl(const ast::Decl* d) {
 
 void Printer::beginFile(const ast::File& f) {
   comments_ = &f.Comments;
+  if (!raw_) sh_->comments = comments_;
   src_ = f.Source();
   nextComment();
   setPos(f.Pos());

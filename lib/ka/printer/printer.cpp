@@ -624,6 +624,32 @@ int Printer::commentSizeBefore(SrcPos next) {
   return size;
 }
 
+// What commentSizeBefore(to) gives in the main printer when its comments
+// still to be printed are those from from on: a measuring printer prints
+// no comments, but whether a body fits on one line counts them.
+int Printer::commentSizeIn(SrcPos from, SrcPos to) {
+  const ast::List<ast::CommentGroup*>* list = sh_->comments;
+  if (list == nullptr || !from.valid() || !to.valid()) return 0;
+  auto offsetOf = [&](const ast::CommentGroup* g) {
+    if (g == nullptr || g->List.empty()) return -1;
+    SrcPos p = posFor(g->List.front()->Pos());
+    return p.valid() ? p.offset : kInfinity;
+  };
+  // Groups are in source order; empty ones (none are made) would only
+  // make the search start early.
+  auto it = std::partition_point(list->begin(), list->end(),
+                                 [&](const ast::CommentGroup* g) { return offsetOf(g) < from.offset; });
+  int size = 0;
+  for (; it != list->end(); ++it) {
+    int off = offsetOf(*it);
+    if (off < 0) continue;
+    if (off >= to.offset) break;
+    if (commentsHaveNewline(*it)) return kInfinity;
+    for (const ast::Comment* c : (*it)->List) size += static_cast<int>(c->Text.size());
+  }
+  return size;
+}
+
 void Printer::intersperseComments(SrcPos next, token::Token t, bool* wroteNewline, bool* droppedFF) {
   const ast::Comment* last = nullptr;
   madeBlankLine_ = droppedBreak_ = movedInRound_ = false;

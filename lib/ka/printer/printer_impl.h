@@ -127,6 +127,9 @@ struct Shared {
   // Measuring printers, one per nesting level, reused.
   std::vector<std::unique_ptr<Printer>> pool;
   size_t depth = 0;
+  // The comments of the file being printed, for measuring printers, which
+  // print none but count them where the main printer does.
+  const ast::List<ast::CommentGroup*>* comments = nullptr;
 };
 
 enum ListMode : int { commaTerm = 1, noIndent = 2 };
@@ -411,6 +414,7 @@ class Printer {
     return commentOffset_ < next.offset && (!impliedSemi_ || !commentNewline_);
   }
   int commentSizeBefore(SrcPos next);
+  int commentSizeIn(SrcPos from, SrcPos to);
   bool commentsHaveNewline(const ast::CommentGroup* g);
   void recordLine(int* p) { linePtr_ = p; }
   int linesFrom(int line) const { return out_.line - line; }
