@@ -447,6 +447,7 @@ class Printer {
   void block(const ast::BlockStmt* b, int nindent);
   void controlClause(bool isFor, const ast::Stmt* init, const ast::Expr* e, const ast::Stmt* post);
   bool indentList(const ast::List<ast::Expr*>& list);
+  bool spansLines(const ast::Expr* x);
   void stmt(const ast::Stmt* s, bool nextIsRBrace);
   void stmtAt(const ast::Stmt* s, bool nextIsRBrace, token::Pos start);
   void valueSpec(const ast::ValueSpec* s, bool keepType);
