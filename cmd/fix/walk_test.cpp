@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmd/fix/fix.h"
 #include "cmd/fix/testing_test.h"
+#include "lib/ka/parser/parser.h"
+#include "lib/os/os.h"
 #include "lib/testutil/testutil.h"
 
 namespace fix {
@@ -233,6 +238,65 @@ TEST(Walk, NodesAreTheNodeItemsOfTheWalk) {
     EXPECT_GT(fromWalk.size(), 5u);
     EXPECT_EQ(fromNodes, fromWalk) << src;
   }
+}
+
+// fnv folds a trace into a 64-bit FNV-1a hash, so that the sequences over
+// whole files fit a golden list.
+uint64_t fnv(std::string_view s) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// Both walkers over realistic files (the fuzz seeds of the fixes and the
+// file of every kind): the full walk with its slots and lists as before and
+// after marks, and walkNodes' sequence, each as a count and a hash, against
+// a golden list. Any change to the order or the set of items visited shows
+// up here; walk_kinds.golden shows the full trace of one file.
+TEST(Walk, SequencesOverTheSeeds) {
+  std::vector<std::string> paths = {std::string(KA_SOURCE_DIR) + "/lib/ka/ast/testdata/kinds.ka"};
+  for (const char* dir : {"fix_fuzz", "driver_fuzz"}) {
+    std::string d = std::string(KA_TEST_DIR) + "/testdata/" + dir;
+    auto names = os::ReadDirNames(d);
+    ASSERT_FALSE(names.err) << names.err.message();
+    for (const std::string& n : names.value) paths.push_back(d + "/" + n);
+  }
+  std::string got;
+  for (const std::string& path : paths) {
+    std::string src = testutil::Slurp(path);
+    ASSERT_FALSE(src.empty()) << path;
+    std::string name = path.substr(path.rfind('/', path.rfind('/') - 1) + 1);
+    token::FileSet fset;
+    auto r = parser::ParseFile(fset, name, src, parser::ParseComments);
+    if (r.err || !r.file) {
+      got += name + ": does not parse\n";
+      continue;
+    }
+    auto* root = static_cast<ast::Node*>(r.file.get());
+    std::string full;
+    size_t items = 0;
+    walkBeforeAfter(
+        item(root),
+        [&](const item& x) {
+          full += " +" + describe(x);
+          items++;
+        },
+        [&](const item& x) { full += " -" + describe(x); });
+    std::string onlyNodes;
+    size_t count = 0;
+    walkNodes(root, [&](ast::Node* n) {
+      onlyNodes += " " + describe(item(n));
+      count++;
+    });
+    char line[160];
+    std::snprintf(line, sizeof line, ": walk %zu items %016llx, walkNodes %zu nodes %016llx\n", items,
+                  static_cast<unsigned long long>(fnv(full)), count, static_cast<unsigned long long>(fnv(onlyNodes)));
+    got += name + line;
+  }
+  std::string golden = std::string(KA_TEST_DIR) + "/testdata/walk_seeds.golden";
+  if (std::getenv("KA_UPDATE_FIXTURES") != nullptr) testutil::Spit(golden, got);
+  EXPECT_EQ(got, testutil::Slurp(golden)) << "an input changed, or the walkers' order did; if only the input, "
+                                             "regenerate with KA_UPDATE_FIXTURES=1";
 }
 
 TEST(WalkDeathTest, UnknownKindIsAnInternalError) {
