@@ -114,15 +114,21 @@ struct holds;
 template <typename T, typename... A>
 struct holds<T, std::variant<A...>> : std::bool_constant<(std::is_same_v<T, A> || ...)> {};
 
+// walker goes over the children of a node in the order above; its policy V
+// says what becomes of each: V::slot(w, &field) for a child in a slot (a
+// node, one that may be filled, or a list), V::element(w, e) for a field of
+// a field list, and V::visited(n) once n's children are done. Both walks are
+// this one: items hands every slot and list to the callbacks and walks on
+// from there, nodes goes straight to the nodes they hold.
+template <typename V>
 struct walker {
-  const visitor& before;
-  const visitor& after;
+  V v;
 
-  void operator()(const item& x) const { walkBeforeAfter(x, before, after); }
-
+  // node walks n's children, then hands n to the policy's visited.
   void node(ast::Node* n) const {
     ast::VisitKind(
         n, [this](auto* x) { children(x); }, [n] { unknownKind(n->kind); });
+    v.visited(n);
   }
 
   // One function per kind, out of line: the kind switch stays small and
@@ -136,54 +142,59 @@ struct walker {
       if constexpr (h == hand::never) {
         return;
       } else if constexpr (h == hand::elements) {
-        for (auto* e : field) (*this)(item(static_cast<ast::Node*>(e)));
+        for (auto* e : field) v.element(*this, e);
       } else {
         static_assert(holds<decltype(&field)>::value, "the walker has no slot for this child");
         static_assert(h != hand::whenSet || C::kArity != ast::Arity::Many);
         if constexpr (h == hand::whenSet) {
           if (field == nullptr) return;
         }
-        (*this)(item(&field));
+        v.slot(*this, &field);
       }
     });
   }
 };
 
-// nodeWalker goes over the same children in the same order as walker,
-// handing only the nodes to its callback, each after its children: the
-// node items of walk, without the slots and lists between them.
-struct nodeWalker {
+// items hands every child to the callbacks as its slot, then walks what the
+// slot holds by then (walkBeforeAfter).
+struct items {
+  const visitor& before;
+  const visitor& after;
+
+  template <typename W, typename E>
+  void element(const W&, E* e) const {
+    walkBeforeAfter(item(static_cast<ast::Node*>(e)), before, after);
+  }
+  template <typename W, typename S>
+  void slot(const W&, S* s) const {
+    walkBeforeAfter(item(s), before, after);
+  }
+  // walkBeforeAfter hands the node over, around its walk.
+  void visited(ast::Node*) const {}
+};
+
+// nodes hands over only the nodes, each after its children: the node items
+// of the walk with items, without the slots and lists between them.
+struct nodes {
   const nodeVisitor& visit;
 
-  void node(ast::Node* n) const {
-    ast::VisitKind(
-        n, [this](auto* x) { children(x); }, [n] { unknownKind(n->kind); });
-    visit(n);
+  void visited(ast::Node* n) const { visit(n); }
+  template <typename W, typename E>
+  void element(const W& w, E* e) const {
+    if (e == nullptr) unexpected("nil");
+    w.node(e);
   }
-
-  template <typename T>
-  [[gnu::noinline]] void children(T* x) const {
-    walkOrder<T>::ForEach([&](auto c) {
-      using C = decltype(c);
-      constexpr hand h = handing<C::kMember>;
-      auto& field = x->*C::kMember;
-      if constexpr (h == hand::never) {
-        return;
-      } else if constexpr (h == hand::elements) {
-        for (auto* e : field) {
-          if (e == nullptr) unexpected("nil");
-          node(e);
-        }
-      } else if constexpr (C::kArity == ast::Arity::Many) {
-        // As walkList: up to the length the list had when its walk began.
-        size_t n = field.size();
-        for (size_t i = 0; i < n && i < field.size(); i++) {
-          if (field[i] != nullptr) node(field[i]);
-        }
-      } else if (field != nullptr) {
-        node(field);
-      }
-    });
+  template <typename W, typename T>
+  void slot(const W& w, T** s) const {
+    if (*s != nullptr) w.node(*s);
+  }
+  // As walkList: up to the length the list had when its walk began.
+  template <typename W, typename T>
+  void slot(const W& w, ast::List<T*>* l) const {
+    size_t n = l->size();
+    for (size_t i = 0; i < n && i < l->size(); i++) {
+      if ((*l)[i] != nullptr) w.node((*l)[i]);
+    }
   }
 };
 
@@ -198,11 +209,11 @@ item held(T** s) {
 // Every element of a list is walked through its slot, up to the length the
 // list had when its walk began (and never past its current end).
 template <typename T>
-void walkList(const walker& w, ast::List<T*>* v) {
+void walkList(const visitor& before, const visitor& after, ast::List<T*>* v) {
   size_t n = v->size();
   for (size_t i = 0; i < n && i < v->size(); i++) {
     T** elem = &(*v)[i];
-    w(item(elem));
+    walkBeforeAfter(item(elem), before, after);
   }
 }
 
@@ -210,22 +221,21 @@ void walkList(const walker& w, ast::List<T*>* v) {
 
 void walkBeforeAfter(const item& x, const visitor& before, const visitor& after) {
   before(x);
-  walker w{before, after};
   std::visit(
       [&](auto v) {
         using V = decltype(v);
         if constexpr (std::is_same_v<V, std::monostate>) {
         } else if constexpr (std::is_same_v<V, ast::Node*>) {
           if (v == nullptr) unexpected("nil");
-          w.node(v);
+          walker<items>{{before, after}}.node(v);
         } else if constexpr (std::is_pointer_v<V> && std::is_pointer_v<std::remove_pointer_t<V>>) {
-          w(held(v));
+          walkBeforeAfter(held(v), before, after);
         } else if constexpr (std::is_pointer_v<V>) {
           // A slot holding a list: walk the list it holds now.
           using Elem = std::remove_pointer_t<typename std::remove_pointer_t<V>::value_type>;
-          w(item(List<Elem>{v}));
+          walkBeforeAfter(item(List<Elem>{v}), before, after);
         } else {
-          walkList(w, v.v);
+          walkList(before, after, v.v);
         }
       },
       x);
@@ -234,7 +244,7 @@ void walkBeforeAfter(const item& x, const visitor& before, const visitor& after)
 
 void walkNodes(ast::Node* root, const nodeVisitor& visit) {
   if (root == nullptr) unexpected("nil");
-  nodeWalker{visit}.node(root);
+  walker<nodes>{{visit}}.node(root);
 }
 
 void nop(const item&) {}

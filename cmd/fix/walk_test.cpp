@@ -195,6 +195,29 @@ TEST(Walk, ReplacementThroughSlots) {
   EXPECT_EQ(ast::As<ast::Ident>(call->Args[0])->Name, "b1");
 }
 
+// walkNodes, too, stops a list where it ends now when a callback shrinks
+// it, and walks no further than its length at the start when one grows it.
+TEST(Walk, NodesOfAListThatChangesUnderTheWalk) {
+  Tree t;
+  auto* call = t.file.New<ast::CallExpr>();
+  call->Fun = t.id("f");
+  call->Args = {t.id("a1"), t.id("a2"), t.id("a3")};
+  std::vector<std::string> seen;
+  walkNodes(call, [&](ast::Node* n) {
+    seen.push_back(describe(item(n)));
+    if (seen.back() == "a1") call->Args.pop_back();
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"f", "a1", "a2", "CallExpr"}));
+
+  seen.clear();
+  walkNodes(call, [&](ast::Node* n) {
+    seen.push_back(describe(item(n)));
+    if (seen.back() == "a1") call->Args.push_back(t.id("late"));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"f", "a1", "a2", "CallExpr"}));
+  EXPECT_EQ(call->Args.size(), 3u);
+}
+
 // The full trace over a file that holds every kind of node the parser
 // makes from valid code, one line per top-level declaration: the walker's
 // order, its slots and what it leaves out, kind by kind.
