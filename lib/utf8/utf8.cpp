@@ -60,6 +60,29 @@ char32_t DecodeRune(std::string_view s, int* size) {
   return RuneError;
 }
 
+char32_t DecodeLastRune(std::string_view s, int* size) {
+  if (s.empty()) {
+    *size = 0;
+    return RuneError;
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  size_t end = s.size();
+  if (p[end - 1] < 0x80) {
+    *size = 1;
+    return p[end - 1];
+  }
+  // Back over the continuation bytes a sequence can hold to where it would
+  // start; it counts only if it ends exactly at the end.
+  size_t start = end - 1;
+  while (start > 0 && end - start < 4 && (p[start] & 0xC0) == 0x80) start--;
+  char32_t r = DecodeRune(s.substr(start), size);
+  if (start + static_cast<size_t>(*size) != end) {
+    *size = 1;
+    return RuneError;
+  }
+  return r;
+}
+
 void AppendRune(std::string& out, char32_t r) {
   if (r > MaxRune || (r >= 0xD800 && r <= 0xDFFF)) r = RuneError;
   if (r < 0x80) {

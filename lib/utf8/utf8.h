@@ -21,6 +21,12 @@ inline constexpr char32_t MaxRune = 0x10FFFF;
 // MaxRune) gives RuneError with size 1.
 char32_t DecodeRune(std::string_view s, int* size);
 
+// DecodeLastRune decodes the last UTF-8 sequence of s, as DecodeRune does
+// the first: RuneError with size 0 for an empty s, and with size 1 when s
+// does not end in a whole valid sequence (its last byte is then the one
+// taken).
+char32_t DecodeLastRune(std::string_view s, int* size);
+
 // AppendRune appends the UTF-8 encoding of r (RuneError for invalid code
 // points) to out.
 void AppendRune(std::string& out, char32_t r);

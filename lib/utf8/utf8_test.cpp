@@ -51,5 +51,37 @@ TEST(UTF8, DecodingAndClasses) {
   EXPECT_TRUE(IsUpper(U'É') && !IsUpper(U'é'));
 }
 
+// Decoding from the end takes the sequence that decoding from the start
+// would end with, and a single byte wherever the text does not end in a
+// whole valid sequence.
+TEST(UTF8, DecodingTheLastCharacter) {
+  struct Case {
+    std::string in;
+    char32_t r;
+    int size;
+  };
+  const Case cases[] = {
+      {"", RuneError, 0},
+      {"ab", U'b', 1},
+      {"a\xc3\xa9", 0xE9, 2},
+      {"\xe6\x9c\xac", 0x672C, 3},
+      {"x\xf0\x9f\x98\x80", 0x1F600, 4},
+      {"a\xef\xbf\xbd", RuneError, 3},         // an encoded U+FFFD is a whole sequence
+      {"\xe3\x80\x80", 0x3000, 3},             // a space beyond ASCII
+      {"a\x80", RuneError, 1},                 // stray continuation byte
+      {"\x80\x80\x80\x80", RuneError, 1},      // more continuation bytes than a sequence holds
+      {"\xf0\x9f\x98\x80\x80", RuneError, 1},  // one too many after a whole sequence
+      {"\xe6\x9c", RuneError, 1},              // truncated
+      {"\xc0\xaf", RuneError, 1},              // overlong
+      {"\xed\xa0\x80", RuneError, 1},          // surrogate
+      {"a\xff", RuneError, 1},
+  };
+  for (const Case& c : cases) {
+    int size = -1;
+    EXPECT_EQ(DecodeLastRune(c.in, &size), c.r) << c.in;
+    EXPECT_EQ(size, c.size) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace utf8

@@ -34,17 +34,10 @@ std::string_view trimRight(std::string_view s) {
   // Mostly the text ends in a printable ASCII character.
   if (!s.empty() && static_cast<unsigned char>(s.back()) > ' ' && static_cast<unsigned char>(s.back()) < 0x80) return s;
   while (!s.empty()) {
-    size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && s.size() - i < 4) i--;
     int size = 0;
-    char32_t r = token::DecodeRune(s.substr(i), &size);
-    if (static_cast<size_t>(size) != s.size() - i) {
-      // Not a complete sequence ending the text: a single bad byte.
-      r = token::RuneError;
-      i = s.size() - 1;
-    }
+    char32_t r = token::DecodeLastRune(s, &size);
     if (!token::IsSpace(r)) break;
-    s.remove_suffix(s.size() - i);
+    s.remove_suffix(static_cast<size_t>(size));
   }
   return s;
 }

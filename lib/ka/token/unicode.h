@@ -13,6 +13,7 @@ using utf8::RuneError;
 using utf8::RuneSelf;
 
 using utf8::AppendRune;
+using utf8::DecodeLastRune;
 using utf8::DecodeRune;
 using utf8::ValidUTF8;
 
