@@ -1,6 +1,7 @@
 #include "lib/os/args.h"
 
 #include "lib/os/os.h"
+#include "lib/utf8/utf8.h"
 
 namespace os {
 
@@ -12,22 +13,12 @@ bool isWildcard(char c) { return c == '*' || c == '?'; }
 
 char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// utf8Len is the length of the UTF-8 sequence that begins with c; a stray
-// byte counts as one character.
-size_t utf8Len(unsigned char c) {
-  if (c >= 0xF0 && c < 0xF8) return 4;
-  if (c >= 0xE0) return c < 0xF0 ? 3 : 1;
-  if (c >= 0xC0) return 2;
-  return 1;
-}
-
-// nextChar is the length of the character at s[i], never past the end.
+// nextChar is the length of the character at s[i]: a UTF-8 sequence, or a
+// single byte where none is valid.
 size_t nextChar(std::string_view s, size_t i) {
-  size_t n = utf8Len(static_cast<unsigned char>(s[i]));
-  for (size_t k = 1; k < n; k++) {
-    if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return k;
-  }
-  return n;
+  int size = 0;
+  utf8::DecodeRune(s.substr(i), &size);
+  return static_cast<size_t>(size);
 }
 
 bool sameChar(std::string_view a, std::string_view b, bool foldCase) {

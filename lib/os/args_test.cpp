@@ -86,6 +86,13 @@ TEST(MatchWildcard, Patterns) {
       {"caf?.ka", "caf\xc3\xa9.ka", false, true},
       {"??.o", "\xe6\x97\xa5\xe6\x9c\xac.o", false, true},
       {"?.o", "\xe6\x97\xa5\xe6\x9c\xac.o", false, false},
+      // Where a name is not UTF-8, each byte that begins no valid sequence
+      // is a character of its own.
+      {"?", "\xe6\x97", false, false},
+      {"??", "\xe6\x97", false, true},
+      {"?", "\xc0\xaf", false, false},
+      {"a?b", "a\xff" "b", false, true},
+      {"*\xe6\x97\xa5", "x\xe6\xe6\x97\xa5", false, true},
       {"*.KA", "a.ka", false, false},
       {"*.KA", "a.ka", true, true},
       {"CAF\xc3\xa9*", "caf\xc3\xa9.ka", true, true},
