@@ -334,7 +334,10 @@ class Parser {
   // (carriage returns dropped) into a buffer of its own.
   std::string_view text() { return text(*nodes_); }
   std::string_view text(ast::Arena& arena) {
-    if (cur_.lit.data() >= src_.data() && cur_.lit.data() + cur_.lit.size() <= src_.data() + src_.size()) return cur_.lit;
+    // Within the source when its offset from the start leaves room for
+    // it: one unsigned compare, as a text from elsewhere wraps around.
+    uintptr_t off = reinterpret_cast<uintptr_t>(cur_.lit.data()) - reinterpret_cast<uintptr_t>(src_.data());
+    if (cur_.lit.size() <= src_.size() && off <= src_.size() - cur_.lit.size()) return cur_.lit;
     return arena.Copy(cur_.lit);
   }
 

@@ -98,6 +98,9 @@ void Scanner::start(token::File* file, std::string_view src, ErrorHandler err, u
   mode_ = mode;
   semiAfter_ = (mode & dontInsertSemis) == 0 ? semiAfter.of : noSemiAfter;
   base_ = file->Base();
+  // Source lines are rarely shorter than this on average, so the line
+  // table seldom has to grow while it is filled.
+  file->ReserveLines(static_cast<size_t>(n_) / 24 + 16);
   ch_ = ' ';
   offset_ = 0;
   rdOffset_ = 0;
@@ -540,6 +543,23 @@ void Scanner::scanStringToken(Tok& t, int i) {
   readAhead(end);
 }
 
+// scanInteger scans the number at offset i, a digit. A plain decimal
+// integer (no prefix, separator, point, exponent or suffix, not followed
+// by anything that could go on with it) is the common case and taken here;
+// the rest is read a character at a time by scanNumber.
+void Scanner::scanInteger(Tok& t, int i) {
+  const unsigned char* s = s_;
+  int end = i + 1;
+  if (s[i] != '0') {
+    while (isDecimal(s[end])) end++;
+  }
+  if ((byteClass.of[s[end]] & (kIdentByte | kDecodeByte)) != 0 || s[end] == '.') return scanRare(t, i);
+  t.tok = token::INT;
+  t.lit = text(i, end);
+  insertSemi_ = semiAfter_[token::INT];
+  offset_ = end;
+}
+
 // scanOperator scans the token at offset i when it is not an identifier
 // or a one-byte token: the operators of one to three bytes, told apart by
 // the bytes after the first (read only when the first is no NUL, which may
@@ -634,6 +654,17 @@ void Scanner::scanOperator(Tok& t, int i) {
       break;
     case '"':
       return scanStringToken(t, i);
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      return scanInteger(t, i);
     default:
       goto rare;
   }

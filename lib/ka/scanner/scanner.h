@@ -105,6 +105,7 @@ class Scanner {
   void skipComments();
   [[gnu::noinline]] void scanIdentifierRest(Tok& t, int start, int offset);
   [[gnu::noinline]] void scanStringToken(Tok& t, int offset);
+  [[gnu::noinline]] void scanInteger(Tok& t, int offset);
   void interpretLineComment(std::string_view text, int nextOffset);
 
   token::File* file_ = nullptr;

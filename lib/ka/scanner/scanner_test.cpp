@@ -63,6 +63,10 @@ TEST(Scanner, TokensAndLiterals) {
       {"`a\r\nb`", "STRING `a\nb` | ; \\n"},
       {"x..y", "IDENT x | . . | . . | IDENT y | ; \\n"},
       {"1..", "FLOAT 1. | . . "},
+      // Plain integers end where nothing can go on with them.
+      {"x[0] f(12, 3)+7;90 0\n", "IDENT x | [ [ | INT 0 | ] ] | IDENT f | ( ( | INT 12 | , , | INT 3 | ) ) | + + | "
+                                 "INT 7 | ; ; | INT 90 | INT 0 | ; \\n"},
+      {"12ab 3.x 4e1 5i 0_1 1_2", "INT 12 | IDENT ab | FLOAT 3. | IDENT x | FLOAT 4e1 | IMAG 5i | INT 0_1 | INT 1_2 | ; \\n"},
   };
   for (const Case& c : cases) {
     Scanned got = scanAll(c.src);
@@ -175,6 +179,11 @@ TEST(Scanner, RunsHandOverAtTheirEnd) {
   using namespace std::string_view_literals;
   const Case cases[] = {
       {"x  \t\xc3\xa9", "IDENT x | IDENT \xc3\xa9 | ; \\n", ""},
+      {"12\xc3\xa9", "INT 12 | IDENT \xc3\xa9 | ; \\n", ""},
+      {"12\xff", "INT 12 | ILLEGAL \xff | ; \\n",
+       "1:3: illegal UTF-8 encoding | 1:3: illegal character U+FFFD '\xef\xbf\xbd'"},
+      {"7\0"sv, "INT 7 | ILLEGAL \0 | ; \\n"sv, "1:2: illegal character NUL | 1:2: illegal character U+0000"},
+      {"0\n7", "INT 0 | ; \\n | INT 7 | ; \\n", ""},
       {"a \xff", "IDENT a | ILLEGAL \xff | ; \\n",
        "1:3: illegal UTF-8 encoding | 1:3: illegal character U+FFFD '\xef\xbf\xbd'"},
       {"a \0"sv, "IDENT a | ILLEGAL \0 | ; \\n"sv,

@@ -54,6 +54,9 @@ class File {
   void AddLine(int offset) {
     if (offset > lines_.back() && offset <= size_) lines_.push_back(offset);
   }
+  // ReserveLines makes room for n line starts, for a reader that can tell
+  // about how many lines are coming.
+  void ReserveLines(size_t n) { lines_.reserve(n); }
   // MergeLine joins line (1-based) with the line after it, by removing the
   // start of line+1. Lines out of range are ignored.
   void MergeLine(int line);
