@@ -97,10 +97,10 @@ ast::BlockStmt* Parser::parseBody(LocalScope* scope) {
   ast::BlockStmt* b = make<ast::BlockStmt>();
   b->Lbrace = expect(token::LBRACE);
   topScope_ = scope;
-  openLabelScope();
+  if (resolving_) openLabelScope();
   b->List = parseStmtList();
-  closeLabelScope();
-  closeScope();
+  if (resolving_) closeLabelScope();
+  leaveScope();
   b->Rbrace = expect2(token::RBRACE);
   return b;
 }
@@ -109,7 +109,7 @@ ast::Expr* Parser::parseFuncTypeOrLit() {
   LocalScope* scope;
   ast::FuncType* t = parseFuncType(&scope);
   if (cur_.tok != token::LBRACE) {
-    releaseScope(scope);
+    dropScope(scope);
     return t;  // a function type only
   }
   exprLev_++;

@@ -392,7 +392,7 @@ ast::FuncDecl* Parser::parseFuncDecl() {
   ast::FuncDecl* d = make<ast::FuncDecl>();
   d->Doc = leadComment_;
   token::Pos pos = expect(token::FUNC);
-  LocalScope* scope = newScope(topScope_);
+  LocalScope* scope = scopeIn(topScope_);
 
   if (cur_.tok == token::LPAREN) d->Recv = parseParameters(scope, false);
   d->Name = parseIdent();
@@ -412,10 +412,10 @@ ast::FuncDecl* Parser::parseFuncDecl() {
       d->Body = parseBody(scope);
       expectSemi();
     } else {
-      releaseScope(scope);
+      dropScope(scope);
     }
   } else {
-    releaseScope(scope);
+    dropScope(scope);
     expectSemi();
   }
 

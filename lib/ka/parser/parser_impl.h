@@ -311,6 +311,18 @@ class Parser {
   void closeScope();
   void openLabelScope();
   void closeLabelScope();
+  // Scopes serve name resolution only: without it none is made, and
+  // these are no-ops (topScope_ stays null, the file scope).
+  LocalScope* scopeIn(LocalScope* outer) { return resolving_ ? newScope(outer) : nullptr; }
+  void dropScope(LocalScope* s) {
+    if (s != nullptr) releaseScope(s);
+  }
+  void enterScope() {
+    if (resolving_) openScope();
+  }
+  void leaveScope() {
+    if (resolving_) closeScope();
+  }
   ast::Object* newObject(ast::ObjKind kind, std::string_view name, ast::Node* decl, int data);
   // declare gives each identifier a new object and enters it into scope
   // (null: the file scope) unless the name is "_" or already taken there.

@@ -258,14 +258,14 @@ ast::IfStmt* Parser::parseIfStmt() {
     }
     prev = s;
     s->If = expect(token::IF);
-    openScope();
+    enterScope();
     scopes++;
     parseIfHeader(&s->Init, &s->Cond);
     // Only the header declares names in the statement's scope; one left
     // empty is closed at once, so that a long chain without them does not
     // make every name look-up in it walk a long list of empty scopes.
     if (topScope_ != nullptr && topScope_->objects.empty()) {
-      closeScope();
+      leaveScope();
       scopes--;
     }
     s->Body = parseBlockStmt();
@@ -287,7 +287,7 @@ ast::IfStmt* Parser::parseIfStmt() {
     }
     break;
   }
-  for (; scopes > 0; scopes--) closeScope();
+  for (; scopes > 0; scopes--) leaveScope();
   return first;
 }
 
@@ -311,9 +311,9 @@ ast::CaseClause* Parser::parseCaseClause(bool typeSwitch) {
     expect(token::DEFAULT);
   }
   c->Colon = expect(token::COLON);
-  openScope();
+  enterScope();
   c->Body = parseStmtList();
-  closeScope();
+  leaveScope();
   return c;
 }
 
@@ -335,7 +335,7 @@ bool Parser::isTypeSwitchGuard(ast::Stmt* s) {
 
 ast::Stmt* Parser::parseSwitchStmt() {
   token::Pos pos = expect(token::SWITCH);
-  openScope();
+  enterScope();
   int extraScopes = 0;
 
   ast::Stmt* s1 = nullptr;
@@ -351,7 +351,7 @@ ast::Stmt* Parser::parseSwitchStmt() {
       if (cur_.tok != token::LBRACE) {
         // The guard may declare a name of its own beside the init
         // statement's: it gets a scope nested in the first.
-        openScope();
+        enterScope();
         extraScopes++;
         s2 = parseSimpleStmt(basic).first;
       }
@@ -384,13 +384,13 @@ ast::Stmt* Parser::parseSwitchStmt() {
     ss->Body = body;
     result = ss;
   }
-  while (extraScopes-- > 0) closeScope();
-  closeScope();
+  while (extraScopes-- > 0) leaveScope();
+  leaveScope();
   return result;
 }
 
 ast::CommClause* Parser::parseCommClause() {
-  openScope();
+  enterScope();
   ast::CommClause* c = make<ast::CommClause>();
   c->Case = cur_.pos;
   if (cur_.tok == token::CASE) {
@@ -432,7 +432,7 @@ ast::CommClause* Parser::parseCommClause() {
   }
   c->Colon = expect(token::COLON);
   c->Body = parseStmtList();
-  closeScope();
+  leaveScope();
   return c;
 }
 
@@ -452,7 +452,7 @@ ast::SelectStmt* Parser::parseSelectStmt() {
 
 ast::Stmt* Parser::parseForStmt() {
   token::Pos pos = expect(token::FOR);
-  openScope();
+  enterScope();
 
   ast::Stmt* s1 = nullptr;
   ast::Stmt* s2 = nullptr;
@@ -514,7 +514,7 @@ ast::Stmt* Parser::parseForStmt() {
         ast::BadStmt* b = make<ast::BadStmt>();
         b->From = pos;
         b->To = safePos(body->End());
-        closeScope();
+        leaveScope();
         return b;
       }
     }
@@ -538,7 +538,7 @@ ast::Stmt* Parser::parseForStmt() {
     fs->Body = body;
     result = fs;
   }
-  closeScope();
+  leaveScope();
   return result;
 }
 
@@ -639,9 +639,9 @@ ast::List<ast::Stmt*> Parser::parseStmtList() {
 ast::BlockStmt* Parser::parseBlockStmt() {
   ast::BlockStmt* b = make<ast::BlockStmt>();
   b->Lbrace = expect(token::LBRACE);
-  openScope();
+  enterScope();
   b->List = parseStmtList();
-  closeScope();
+  leaveScope();
   b->Rbrace = expect2(token::RBRACE);
   return b;
 }

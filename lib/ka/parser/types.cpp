@@ -141,13 +141,13 @@ ast::StructType* Parser::parseStructType() {
   t->Struct = expect(token::STRUCT);
   ast::FieldList* fields = make<ast::FieldList>();
   fields->Opening = expect(token::LBRACE);
-  LocalScope* scope = newScope(nullptr);  // private: never searched
+  LocalScope* scope = scopeIn(nullptr);  // private: never searched
   // A field cannot start with "(", but taking it here gives a better
   // message from parseFieldDecl.
   size_t m = mark();
   while (cur_.tok == token::IDENT || cur_.tok == token::MUL || cur_.tok == token::LPAREN) keep(parseFieldDecl(scope));
   fields->List = collect<ast::Field>(m);
-  releaseScope(scope);
+  dropScope(scope);
   fields->Closing = expect(token::RBRACE);
   t->Fields = fields;
   return t;
@@ -268,7 +268,7 @@ void Parser::parseSignature(LocalScope* scope, ast::FieldList** params, ast::Fie
 ast::FuncType* Parser::parseFuncType(LocalScope** scope) {
   ast::FuncType* t = make<ast::FuncType>();
   t->Func = expect(token::FUNC);
-  *scope = newScope(topScope_);
+  *scope = scopeIn(topScope_);
   parseSignature(*scope, &t->Params, &t->Results);
   return t;
 }
@@ -281,10 +281,10 @@ ast::Field* Parser::parseMethodSpec(LocalScope* scope) {
   if (ident != nullptr && cur_.tok == token::LPAREN) {
     // a method
     f->Names.appendSlots(1)[0] = ident;
-    LocalScope* mscope = newScope(nullptr);
+    LocalScope* mscope = scopeIn(nullptr);
     ast::FuncType* t = make<ast::FuncType>();
     parseSignature(mscope, &t->Params, &t->Results);
-    releaseScope(mscope);
+    dropScope(mscope);
     f->Type = t;
   } else {
     // an embedded interface
@@ -302,11 +302,11 @@ ast::InterfaceType* Parser::parseInterfaceType() {
   t->Interface = expect(token::INTERFACE);
   ast::FieldList* methods = make<ast::FieldList>();
   methods->Opening = expect(token::LBRACE);
-  LocalScope* scope = newScope(nullptr);  // private: never searched
+  LocalScope* scope = scopeIn(nullptr);  // private: never searched
   size_t m = mark();
   while (cur_.tok == token::IDENT) keep(parseMethodSpec(scope));
   methods->List = collect<ast::Field>(m);
-  releaseScope(scope);
+  dropScope(scope);
   methods->Closing = expect(token::RBRACE);
   t->Methods = methods;
   return t;
@@ -359,7 +359,7 @@ ast::Expr* Parser::tryIdentOrType() {
     case token::FUNC: {
       LocalScope* scope;
       ast::FuncType* t = parseFuncType(&scope);
-      releaseScope(scope);
+      dropScope(scope);
       return t;
     }
     case token::INTERFACE:
