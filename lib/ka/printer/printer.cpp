@@ -245,7 +245,7 @@ inline void Printer::writeByte(char ch, int n) {
 
 // Records the n line ends just written. Only the first ends a line that
 // may hold anything: the others are empty lines.
-void Printer::endLines(int n) {
+inline void Printer::endLines(int n) {
   size_t at = out.size() - static_cast<size_t>(n);
   size_t t = at;
   while (t > trimFloor_ && (out[t - 1] == ' ' || out[t - 1] == '\t')) t--;
@@ -276,11 +276,120 @@ const std::array<TokenInfo, token::NumTokens> kTokenInfo = [] {
 
 }  // namespace
 
+// Whether the white space queued before a token is only indentation
+// changes and line breaks that putToken can write: a few of them, no
+// label to outdent (a break followed by an unindent), no alignment to
+// end, at most a few tabs of indentation for each line, and room for it
+// all in the buffer.
+inline bool Printer::breaksFit(size_t nws) const {
+  if (raw_ || endAlignment_ || nws > 4) return false;
+  int in = indent_;
+  for (size_t i = 0; i < nws; i++) {
+    switch (wsbuf_[i]) {
+      case ignore: break;
+      case indent: in++; break;
+      case unindent: in = in > 0 ? in - 1 : 0; break;
+      case newline:
+      case formfeed:
+        if (i + 1 < nws && wsbuf_[i + 1] == unindent) return false;
+        break;
+      default: return false;
+    }
+    if (in > 8) return false;
+  }
+  return out.hasRoom(nws * 9 + 8 + 1 + 16);
+}
+
+// Writes the indentation of a line at its start, as writeIndent does, into
+// room checked before: at most 8 tabs, as one word.
+inline size_t Printer::putIndent(char* d) {
+  int tabs = indent_;
+  uint64_t w = 0x0909090909090909ull;
+  std::memcpy(d, &w, 8);
+  lineIndent_ = tabs;
+  if (tabs > 0 && !raw_) {
+    lineCells_ = true;
+    lineAligned_ = lineAligned_ || lineContent_;
+  }
+  out_.column += tabs;
+  return static_cast<size_t>(tabs);
+}
+
+// Writes the marks breaksFit accepted.
+inline void Printer::putBreaks(size_t nws) {
+  for (size_t i = 0; i < nws; i++) {
+    WS ch = wsbuf_[i];
+    switch (ch) {
+      case ignore: break;
+      case indent: indent_++; break;
+      case unindent:
+        if (indent_ > 0) indent_--;
+        break;
+      default: {
+        char* d = out.end();
+        size_t k = out_.column == 1 ? putIndent(d) : 0;
+        d[k] = static_cast<char>(ch);
+        out.advance(k + 1);
+        endLines(1);
+        out_.line++;
+        out_.column = 1;
+        break;
+      }
+    }
+  }
+  wsbuf_.clear();
+}
+
+// The most frequent case of all: a short token or name after nothing, a
+// lone blank or line breaks, with no comment before it. It is written
+// without a call, and nothing else is looked at; false leaves everything
+// to emitPlain. (The printer's position in the source moves on with the
+// token only: white space written before a token never moves it.)
+inline bool Printer::putToken(std::string_view s, bool impliedSemi) {
+  if (dead_ || commentOffset_ < pos_.offset || pos_.line <= 0) return false;
+  size_t len = s.size();
+  if (len - 1 >= 16) return false;
+  size_t nws = wsbuf_.size();
+  bool blank1 = nws == 1 && wsbuf_[0] == blank;
+  if (nws == 0 || blank1) {
+    if ((out_.column == 1 && static_cast<unsigned>(indent_) > 8) || !out.hasRoom(8 + 1 + 16)) return false;
+  } else {
+    if (!breaksFit(nws)) return false;
+    putBreaks(nws);
+  }
+  char* d = out.end();
+  size_t k = out_.column == 1 ? putIndent(d) : 0;
+  if (blank1) {
+    d[k++] = ' ';
+    out_.column++;
+    wsbuf_.clear();
+  }
+  OutBuf::copyShort(d + k, s.data(), len);
+  out.advance(k + len);
+  lineContent_ = true;
+  if (linePtr_ != nullptr) {
+    *linePtr_ = out_.line;
+    linePtr_ = nullptr;
+  }
+  int n = static_cast<int>(len);
+  out_.column += n;
+  tokStart_ = pos_.offset;
+  pos_.offset += n;
+  pos_.column += n;
+  last_ = pos_;
+  tokEnd_ = pos_;
+  // (Only a measuring printer has a limit.)
+  if (out.size() > limit_) dead_ = true;
+  tokOutLine_ = out_.line;
+  impliedSemi_ = impliedSemi;
+  return true;
+}
+
 // The common case of emit, for a token or name: no comment before it and
 // a known source position. A blank before it, the indentation and the
 // text go straight into the buffer.
 template <bool isLit>
-inline void Printer::emitPlain(std::string_view s, bool impliedSemi) {
+__attribute__((noinline)) void Printer::emitPlain(std::string_view s, bool impliedSemi) {
   if (dead_ || commentBefore(pos_) || !pos_.valid()) {
     emit(s, isLit, impliedSemi);
     return;
@@ -332,12 +441,14 @@ void Printer::tok(token::Token t) {
   }
   if (mayCombine(lastTok_, s[0])) wsbuf_.reset(blank);
   lastTok_ = t;
+  if (putToken(s, semi)) return;
   emitPlain<false>(s, semi);
 }
 
 void Printer::ident(const ast::Ident* x) {
   trackOpen();
   lastTok_ = token::IDENT;
+  if (putToken(x->Name, true)) return;
   emitPlain<false>(x->Name, true);
 }
 

@@ -222,6 +222,11 @@ class OutBuf {
   operator std::string_view() const { return {p_.get(), size_}; }
 
   void clear() { size_ = 0; }
+  // Whether n more bytes fit without growing; then they may be written at
+  // end() and taken in with advance().
+  bool hasRoom(size_t n) const { return cap_ - size_ >= n; }
+  char* end() { return p_.get() + size_; }
+  void advance(size_t n) { size_ += n; }
   void push_back(char c) {
     if (size_ == cap_) grow(1);
     p_[size_++] = c;
@@ -246,18 +251,24 @@ class OutBuf {
     const char* q = s.data();
     // Most writes are an operator or a name: up to 16 bytes are copied
     // as two overlapping words, the shortest (the most frequent) first.
+    if (n <= 16) {
+      copyShort(d, q, n);
+    } else {
+      std::memcpy(d, q, n);
+    }
+    size_ += n;
+  }
+  // Copies n <= 16 bytes, the shortest (the most frequent) first.
+  static void copyShort(char* d, const char* q, size_t n) {
     if (n == 1) {
       d[0] = q[0];
     } else if (n < 4) {
       if (n != 0) copyPair<2>(d, q, n);
     } else if (n < 8) {
       copyPair<4>(d, q, n);
-    } else if (n <= 16) {
-      copyPair<8>(d, q, n);
     } else {
-      std::memcpy(d, q, n);
+      copyPair<8>(d, q, n);
     }
-    size_ += n;
   }
   // Removes the first n bytes.
   void erasePrefix(size_t n) {
@@ -375,6 +386,10 @@ class Printer {
   void lit(const ast::BasicLit* x, std::string_view value);
   void badText(std::string_view s);
   void emit(std::string_view data, bool isLit, bool impliedSemi);
+  bool breaksFit(size_t nws) const;
+  size_t putIndent(char* d);
+  void putBreaks(size_t nws);
+  bool putToken(std::string_view s, bool impliedSemi);
   template <bool isLit>
   void emitPlain(std::string_view s, bool impliedSemi);
   void emitAfterComments(std::string_view data, bool isLit, bool impliedSemi);
