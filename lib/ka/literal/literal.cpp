@@ -186,4 +186,17 @@ std::string Quote(std::string_view value) {
   return out;
 }
 
+bool IsImportPath(std::string_view path) {
+  if (path.empty()) return false;
+  static constexpr std::string_view illegal = "!\"#$%&'()*,:;<=>?[\\]^`{|}";
+  for (size_t i = 0; i < path.size();) {
+    int size = 0;
+    char32_t c = token::DecodeRune(path.substr(i), &size);
+    if (c == token::RuneError || !token::IsGraphic(c) || token::IsSpace(c)) return false;
+    if (c < 0x80 && illegal.find(static_cast<char>(c)) != std::string_view::npos) return false;
+    i += static_cast<size_t>(size);
+  }
+  return true;
+}
+
 }  // namespace literal

@@ -28,4 +28,11 @@ std::string Quote(std::string_view value);
 // \x or octal escape in *isByte, and the rest of s in *tail.
 bool UnquoteChar(std::string_view s, char quote, char32_t* r, bool* isByte, std::string_view* tail);
 
+// IsImportPath tells whether path, the value of an import spec's literal,
+// may name a package: not empty, and valid UTF-8 of graphic characters
+// that are neither spaces nor one of !"#$%&'()*,:;<=>?[\]^`{|}. The parser
+// rejects any other path, and the printer writes only such a path in its
+// own quoting.
+bool IsImportPath(std::string_view path);
+
 }  // namespace literal

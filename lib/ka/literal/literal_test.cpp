@@ -91,5 +91,22 @@ TEST(Literal, UnquoteCharReportsBytesAndTail) {
   EXPECT_TRUE(UnquoteChar("\"", '\'', &r, &isByte, &tail));
 }
 
+TEST(Literal, ImportPaths) {
+  const char* valid[] = {"fmt", "ka.dev/x/net/context", "a-b_c~d+e@f.g/h", "\xe6\x97\xa5\xe6\x9c\xac/pkg", "a/\xc3\xa9"};
+  for (const char* p : valid) EXPECT_TRUE(IsImportPath(p)) << p;
+  const char* invalid[] = {
+      "",    "a b", "a\tb", "a\nb", "a\x7f",
+      "a\xff",                // not UTF-8
+      "a\xed\xa0\x80",        // a surrogate
+      "a\xc2\xa0" "b",        // a no-break space
+      "a\xe2\x80\xa8" "b",    // a line separator, not graphic
+      "a\xef\xbf\xbd",        // an encoded U+FFFD
+  };
+  for (const char* p : invalid) EXPECT_FALSE(IsImportPath(p)) << p;
+  for (char c : std::string_view("!\"#$%&'()*,:;<=>?[\\]^`{|}")) {
+    EXPECT_FALSE(IsImportPath(std::string("a") + c + "b")) << c;
+  }
+}
+
 }  // namespace
 }  // namespace literal

@@ -272,17 +272,7 @@ namespace {
 // validImportPath reports whether the literal's value may be an import path.
 bool validImportPath(std::string_view lit) {
   errors::Result<std::string> r = literal::Unquote(lit);
-  if (r.err || r.value.empty()) return false;
-  static constexpr std::string_view illegal = "!\"#$%&'()*,:;<=>?[\\]^`{|}";
-  std::string_view s = r.value;
-  while (!s.empty()) {
-    int size;
-    char32_t c = token::DecodeRune(s, &size);
-    if (c == token::RuneError || !token::IsGraphic(c) || token::IsSpace(c)) return false;
-    if (c < 0x80 && illegal.find(static_cast<char>(c)) != std::string_view::npos) return false;
-    s.remove_prefix(size);
-  }
-  return true;
+  return !r.err && literal::IsImportPath(r.value);
 }
 
 }  // namespace

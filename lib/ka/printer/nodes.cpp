@@ -129,19 +129,8 @@ std::string normalizedNumber(const ast::BasicLit* lit) {
 std::string sanitizeImportPath(const ast::BasicLit* lit) {
   if (lit->Kind != token::STRING) return std::string(lit->Value);
   auto r = literal::Unquote(lit->Value);
-  if (r.err || r.value.empty()) return std::string(lit->Value);
-  std::string_view s = r.value;
-  static constexpr std::string_view illegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
-  for (size_t i = 0; i < s.size();) {
-    int size = 0;
-    char32_t c = token::DecodeRune(s.substr(i), &size);
-    if (c == token::RuneError || !token::IsGraphic(c) || token::IsSpace(c) ||
-        (c < 0x80 && illegal.find(static_cast<char>(c)) != std::string_view::npos)) {
-      return std::string(lit->Value);
-    }
-    i += static_cast<size_t>(size);
-  }
-  return literal::Quote(s);
+  if (r.err || !literal::IsImportPath(r.value)) return std::string(lit->Value);
+  return literal::Quote(r.value);
 }
 
 // Whether x holds a node that takes its blanks from the depth it is
