@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
+#include "lib/utf8/utf8.h"
+
 TEST(Quote, Escapes) {
   struct Case { std::string in, want; } cases[] = {
       {"", "\"\""},
@@ -20,6 +25,22 @@ TEST(Quote, Escapes) {
       {"\xc3", "\"\\xc3\""},
   };
   for (const auto& c : cases) EXPECT_EQ(fmt::Quote(c.in), c.want) << c.in;
+}
+
+// Over every character beyond ASCII: Quote keeps exactly those that the
+// Unicode tables call printable and escapes all others.
+TEST(Quote, KeepsThePrintableCharactersOfTheTables) {
+  int wrong = 0;
+  for (char32_t r = 0x80; r <= utf8::MaxRune && wrong < 10; r++) {
+    if (r >= 0xD800 && r <= 0xDFFF) continue;
+    std::string s;
+    utf8::AppendRune(s, r);
+    bool kept = fmt::Quote(s) == "\"" + s + "\"";
+    if (kept != utf8::IsPrint(r)) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(r) << (kept ? " kept" : " escaped");
+      wrong++;
+    }
+  }
 }
 
 TEST(Sprintf, Formats) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+
+#include "lib/ka/token/unicode.h"
 
 namespace literal {
 namespace {
@@ -73,6 +76,24 @@ TEST(Literal, Quote) {
     errors::Result<std::string> back = Unquote(Quote(c.in));
     EXPECT_FALSE(back.err);
     EXPECT_EQ(back.value, c.in);
+  }
+}
+
+// What the printer writes as a literal keeps exactly the characters beyond
+// ASCII that the Unicode tables call printable, and unquotes to its value.
+TEST(Literal, QuoteKeepsThePrintableCharactersOfTheTables) {
+  int wrong = 0;
+  for (char32_t r = 0x80; r <= token::MaxRune && wrong < 10; r++) {
+    if (r >= 0xD800 && r <= 0xDFFF) continue;
+    std::string s;
+    token::AppendRune(s, r);
+    std::string q = Quote(s);
+    bool kept = q == "\"" + s + "\"";
+    auto back = Unquote(q);
+    if (kept != token::IsPrint(r) || back.err || back.value != s) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(r) << " quoted as " << q;
+      wrong++;
+    }
   }
 }
 
