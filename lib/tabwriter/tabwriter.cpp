@@ -41,19 +41,7 @@ size_t nextMark(const char* p, size_t i, size_t n) {
   }
 }
 
-// Whether s holds only ASCII bytes: each of them is one character.
-bool isASCII(std::string_view s) {
-  const char* p = s.data();
-  size_t n = s.size(), i = 0;
-  uint64_t any = 0;
-  for (; i + 8 <= n; i += 8) any |= load8(p + i);
-  for (; i < n; i++) any |= static_cast<unsigned char>(p[i]);
-  return (any & kHighs) == 0;
-}
-
 }  // namespace
-
-size_t RuneCount(std::string_view s) { return isASCII(s) ? s.size() : utf8::RuneCount(s); }
 
 void Writer::Write(std::string_view text) {
   const char* p = text.data();
@@ -133,7 +121,7 @@ void Writer::terminateCell(bool htab) {
 }
 
 void Writer::addCell(const char* p, size_t n, bool htab) {
-  cells_.push_back({static_cast<uint32_t>(n), static_cast<uint32_t>(RuneCount({p, n})), htab});
+  cells_.push_back({static_cast<uint32_t>(n), static_cast<uint32_t>(utf8::RuneCount({p, n})), htab});
 }
 
 void Writer::endLine(bool section) {

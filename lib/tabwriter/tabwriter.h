@@ -82,7 +82,4 @@ class Writer {
   bool partial_ = false;        // the last buffered line has no line end
 };
 
-// Number of characters in s; each byte of an invalid sequence counts one.
-size_t RuneCount(std::string_view s);
-
 }  // namespace tabwriter

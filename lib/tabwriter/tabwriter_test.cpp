@@ -87,15 +87,5 @@ TEST(Writer, WriteAllAfterBufferedText) {
   EXPECT_EQ(out, "abc x\na     y\n");
 }
 
-TEST(RuneCount, MixedInput) {
-  EXPECT_EQ(RuneCount(""), 0u);
-  EXPECT_EQ(RuneCount("a\xe6\x9c\xac"), 2u);
-  EXPECT_EQ(RuneCount("\xe6\x9c"), 2u);          // truncated sequence
-  EXPECT_EQ(RuneCount("\xed\xa0\x80"), 3u);      // encoded surrogate
-  EXPECT_EQ(RuneCount("\xf0\x9f\x98\x80z"), 2u);
-  EXPECT_EQ(RuneCount("abcdefghijklmnopq"), 17u);
-  EXPECT_EQ(RuneCount("abcdefghijklmno\xe6\x9c\xac"), 16u);  // past the first words
-}
-
 }  // namespace
 }  // namespace tabwriter

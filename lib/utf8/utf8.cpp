@@ -102,21 +102,23 @@ void AppendRune(std::string& out, char32_t r) {
   }
 }
 
-size_t RuneCount(std::string_view s) {
-  size_t n = 0;
-  size_t i = 0;
-  while (i < s.size()) {
+namespace detail {
+
+size_t RuneCountMixed(std::string_view s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); count++) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       i++;
     } else {
       int size;
       DecodeRune(s.substr(i), &size);
-      i += size;
+      i += static_cast<size_t>(size);
     }
-    n++;
   }
-  return n;
+  return count;
 }
+
+}  // namespace detail
 
 bool ValidUTF8(std::string_view s) {
   size_t i = 0;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,30 @@ char32_t DecodeLastRune(std::string_view s, int* size);
 // points) to out.
 void AppendRune(std::string& out, char32_t r);
 
+namespace detail {
+
+// IsASCII tells whether s holds only ASCII bytes, eight at a time and
+// without a branch per word: inline, as the counts of short texts (names,
+// table cells) are taken often.
+inline bool IsASCII(std::string_view s) {
+  const char* p = s.data();
+  size_t n = s.size(), i = 0;
+  uint64_t any = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    any |= w;
+  }
+  for (; i < n; i++) any |= static_cast<unsigned char>(p[i]);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+size_t RuneCountMixed(std::string_view s);
+
+}  // namespace detail
+
 // RuneCount is the number of characters of s, an invalid byte counting one.
-size_t RuneCount(std::string_view s);
+inline size_t RuneCount(std::string_view s) { return detail::IsASCII(s) ? s.size() : detail::RuneCountMixed(s); }
 
 // ValidUTF8 reports whether s is entirely valid UTF-8.
 bool ValidUTF8(std::string_view s);

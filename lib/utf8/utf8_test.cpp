@@ -33,6 +33,15 @@ TEST(UTF8, DecodingAndClasses) {
   }
   EXPECT_EQ(RuneCount("a\xffé本"), 4u);
   EXPECT_EQ(RuneCount("\xe2\x82x\xef\xbf\xbd"), 4u);  // truncated sequence, x, an encoded U+FFFD
+  EXPECT_EQ(RuneCount(""), 0u);
+  EXPECT_EQ(RuneCount("\xed\xa0\x80"), 3u);  // encoded surrogate
+  EXPECT_EQ(RuneCount("\xf0\x9f\x98\x80z"), 2u);
+  // ASCII is told a word at a time: a character beyond it is found in any
+  // word and in the bytes after the last whole word.
+  EXPECT_EQ(RuneCount("abcdefghijklmnopq"), 17u);
+  EXPECT_EQ(RuneCount("abcdefghijklmno\xe6\x9c\xac"), 16u);
+  EXPECT_EQ(RuneCount("\xe6\x9c\xac" "abcdefgh" "\xc3\xa9" "abcdefghi" "\xe6\x9c"), 21u);
+  EXPECT_EQ(RuneCount("abcdefg\xc3\xa9"), 8u);
   EXPECT_FALSE(ValidUTF8("a\xff"));
   EXPECT_TRUE(ValidUTF8("é本\xef\xbf\xbd"));
   std::string out;
