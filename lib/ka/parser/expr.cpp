@@ -452,17 +452,12 @@ namespace {
 
 // Binary precedences by token, looked up once per operand.
 struct PrecTable {
-  uint8_t of[256];
-  PrecTable() {
+  uint8_t of[256] = {};
+  constexpr PrecTable() {
     for (int t = 0; t < 256; t++) of[t] = static_cast<uint8_t>(token::Precedence(static_cast<token::Token>(t)));
   }
 };
-// (Made on first use, so that a parse from a static initialiser finds it
-// ready.)
-const PrecTable& precTable() {
-  static const PrecTable t;
-  return t;
-}
+constexpr PrecTable precTable;
 
 }  // namespace
 
@@ -470,7 +465,7 @@ const PrecTable& precTable() {
 // levels recurse at most once per level, so a long chain such as a sum of
 // many terms needs no deep recursion and counts as no nesting.
 ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
-  const PrecTable& prec = precTable();
+  const PrecTable& prec = precTable;
   ast::Expr* x = parseUnaryExpr(lhs);
   for (;;) {
     token::Token op = cur_.tok;

@@ -120,6 +120,33 @@ inline constexpr uint64_t kProperExprKinds = kindBits({
     ast::Kind::TypeAssertExpr,  // x.(type) is checked by the type switch only
     ast::Kind::CallExpr, ast::Kind::StarExpr, ast::Kind::UnaryExpr, ast::Kind::BinaryExpr});
 
+// NodeStack is the parser's list stack: an array that only grows, with
+// its length in a field of its own, so that taking a mark, pushing and
+// cutting back are a load or a store or two each.
+class NodeStack {
+ public:
+  size_t size() const { return n_; }
+  ast::Node*& operator[](size_t i) { return data_[i]; }
+  ast::Node* const* data() const { return data_; }
+  void push_back(ast::Node* x) {
+    if (n_ == cap_) [[unlikely]] grow();
+    data_[n_++] = x;
+  }
+  // truncate drops the entries from n on (n <= size()).
+  void truncate(size_t n) { n_ = n; }
+
+ private:
+  void grow() {
+    store_.resize(store_.empty() ? 256 : store_.size() * 2);
+    data_ = store_.data();
+    cap_ = store_.size();
+  }
+  std::vector<ast::Node*> store_;
+  ast::Node** data_ = nullptr;
+  size_t n_ = 0;
+  size_t cap_ = 0;
+};
+
 // Statement-parsing modes of parseSimpleStmt.
 enum SimpleMode { basic, labelOk, rangeOk };
 
@@ -373,7 +400,7 @@ class Parser {
     if (n != 0) {
       T** dst = v.appendSlots(n);
       for (size_t i = 0; i < n; i++) dst[i] = static_cast<T*>(src[i]);
-      scratch_.resize(from);
+      scratch_.truncate(from);
     }
     return v;
   }
@@ -389,8 +416,8 @@ class Parser {
   std::string_view src_;
   scanner::Scanner scanner_;
   scanner::ErrorList errors_;
-  bool tooManyErrors_ = false;
-  std::vector<ast::Node*> scratch_;  // the scanner met an error past the limit
+  bool tooManyErrors_ = false;  // the scanner met an error past the limit
+  NodeStack scratch_;
 
   // The current token.
   // The current token, written in place by the scanner.

@@ -75,7 +75,7 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
     errorExpected(x0->Pos(), "1 expression");
     // go on with the first expression
   }
-  scratch_.resize(m);
+  scratch_.truncate(m);
 
   switch (cur_.tok) {
     case token::COLON: {

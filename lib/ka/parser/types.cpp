@@ -105,11 +105,11 @@ ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
   if (typ != nullptr) {
     // IdentifierList Type
     f->Names = makeIdentList(&scratch_[m], n);
-    scratch_.resize(m);
+    scratch_.truncate(m);
   } else {
     // ["*"] TypeName: an embedded field
     typ = static_cast<ast::Expr*>(scratch_[m]);
-    scratch_.resize(m);
+    scratch_.truncate(m);
     if (n > 1) {
       errorExpected(cur_.pos, "type");
       typ = badExpr(cur_.pos, cur_.pos);
@@ -208,7 +208,7 @@ ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellips
     ast::Field* f = make<ast::Field>();
     f->Names = makeIdentList(&scratch_[m], scratch_.size() - m);
     f->Type = typ;
-    scratch_.resize(m);
+    scratch_.truncate(m);
     keep(f);
     if (resolving_) declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
     resolve(typ);

@@ -123,37 +123,6 @@ std::string_view String(Token tok) {
   return "token(?)";
 }
 
-int Precedence(Token tok) {
-  switch (tok) {
-    case LOR:
-      return 1;
-    case LAND:
-      return 2;
-    case EQL:
-    case NEQ:
-    case LSS:
-    case LEQ:
-    case GTR:
-    case GEQ:
-      return 3;
-    case ADD:
-    case SUB:
-    case OR:
-    case XOR:
-      return 4;
-    case MUL:
-    case QUO:
-    case REM:
-    case SHL:
-    case SHR:
-    case AND:
-    case AND_NOT:
-      return 5;
-    default:
-      return LowestPrec;
-  }
-}
-
 bool IsKeywordName(std::string_view name) { return Lookup(name) != IDENT; }
 
 bool IsIdentifier(std::string_view name) {

@@ -134,7 +134,36 @@ inline constexpr int UnaryPrec = 6;
 inline constexpr int HighestPrec = 7;
 
 // Precedence of tok as a binary operator, LowestPrec if it is none.
-int Precedence(Token tok);
+constexpr int Precedence(Token tok) {
+  switch (tok) {
+    case LOR:
+      return 1;
+    case LAND:
+      return 2;
+    case EQL:
+    case NEQ:
+    case LSS:
+    case LEQ:
+    case GTR:
+    case GEQ:
+      return 3;
+    case ADD:
+    case SUB:
+    case OR:
+    case XOR:
+      return 4;
+    case MUL:
+    case QUO:
+    case REM:
+    case SHL:
+    case SHR:
+    case AND:
+    case AND_NOT:
+      return 5;
+    default:
+      return LowestPrec;
+  }
+}
 
 // Lookup maps an identifier to its keyword token, or IDENT. It is one
 // table look-up: the keywords hash without collision on their first two
