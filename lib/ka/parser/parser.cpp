@@ -2,6 +2,8 @@
 // declarations, and the entry points.
 #include "lib/ka/parser/parser.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "lib/ka/literal/literal.h"
@@ -19,7 +21,12 @@ Parser::Parser(token::FileSet& fset, token::File* file, ast::File* tree, std::st
   // Scanner errors skip the one-per-line rule but not the limit: past it
   // the parse stops, so that no input can pile up errors without bound.
   // src is the text the tree's File keeps in a std::string, so a NUL
-  // follows it and the scanner reads it where it is.
+  // follows it and the scanner reads it where it is: the tree may view
+  // the texts of its tokens.
+  if (src.data() == nullptr || src.data()[src.size()] != '\0') {
+    std::fprintf(stderr, "parser: source not followed by NUL\n");
+    std::abort();
+  }
   scanner_.InitInPlace(file, src,
                 [this](const token::Position& pos, const std::string& msg) {
                   if ((mode_ & AllErrors) == 0 && errors_.Len() > 10) {
@@ -83,6 +90,8 @@ ast::CommentGroup* Parser::consumeCommentGroup(int n, int* endline) {
 // later line, is a line comment; the last group ending on the line just
 // above the new token is a lead comment.
 void Parser::nextComments(token::Pos prev) {
+  leadComment_ = nullptr;
+  lineComment_ = nullptr;
   ast::CommentGroup* comment = nullptr;
   int endline = -1;
   if (lineOf(cur_.pos) == lineOf(prev)) {
@@ -92,6 +101,7 @@ void Parser::nextComments(token::Pos prev) {
   endline = -1;
   while (cur_.tok == token::COMMENT) comment = consumeCommentGroup(1, &endline);
   if (endline + 1 == lineOf(cur_.pos)) leadComment_ = comment;
+  commentsAt_ = cur_.pos;
 }
 
 // ---------------------------------------------------------------------------
@@ -301,7 +311,7 @@ ast::Spec* Parser::parseImportSpec(ast::CommentGroup* doc) {
   }
   spec->Path = path;
   expectSemi();  // before reading the line comment
-  spec->Comment = lineComment_;
+  spec->Comment = lineComment();
   return spec;
 }
 
@@ -317,7 +327,7 @@ ast::Spec* Parser::parseValueSpec(ast::CommentGroup* doc, token::Token keyword, 
     spec->Values = parseRhsList();
   }
   expectSemi();  // before reading the line comment
-  spec->Comment = lineComment_;
+  spec->Comment = lineComment();
 
   if (keyword == token::VAR) {
     if (spec->Type == nullptr && spec->Values.empty()) error(pos, "missing variable type or initialization");
@@ -344,13 +354,13 @@ ast::Spec* Parser::parseTypeSpec(ast::CommentGroup* doc) {
   }
   spec->Type = parseType();
   expectSemi();  // before reading the line comment
-  spec->Comment = lineComment_;
+  spec->Comment = lineComment();
   return spec;
 }
 
 ast::GenDecl* Parser::parseGenDecl(token::Token keyword) {
   ast::GenDecl* d = make<ast::GenDecl>();
-  d->Doc = leadComment_;
+  d->Doc = leadComment();
   d->TokPos = expect(keyword);
   d->Tok = keyword;
   auto spec = [&](ast::CommentGroup* doc, int iota) -> ast::Spec* {
@@ -367,7 +377,7 @@ ast::GenDecl* Parser::parseGenDecl(token::Token keyword) {
     d->Lparen = cur_.pos;
     next();
     size_t m = mark();
-    for (int iota = 0; cur_.tok != token::RPAREN && cur_.tok != token::EOF_; iota++) keep(spec(leadComment_, iota));
+    for (int iota = 0; cur_.tok != token::RPAREN && cur_.tok != token::EOF_; iota++) keep(spec(leadComment(), iota));
     d->Specs = collect<ast::Spec>(m);
     d->Rparen = expect(token::RPAREN);
     expectSemi();
@@ -380,7 +390,7 @@ ast::GenDecl* Parser::parseGenDecl(token::Token keyword) {
 
 ast::FuncDecl* Parser::parseFuncDecl() {
   ast::FuncDecl* d = make<ast::FuncDecl>();
-  d->Doc = leadComment_;
+  d->Doc = leadComment();
   token::Pos pos = expect(token::FUNC);
   LocalScope* scope = scopeIn(topScope_);
 
@@ -443,7 +453,7 @@ void Parser::parseFile() {
   // at all: do not go on.
   if (!errors_.Empty()) return;
 
-  ast::CommentGroup* doc = leadComment_;
+  ast::CommentGroup* doc = leadComment();
   token::Pos pos = expect(token::PACKAGE);
   // The package name is no declaration and enters no scope.
   ast::Ident* name = parseIdent();

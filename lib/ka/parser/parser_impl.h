@@ -179,14 +179,26 @@ class Parser {
     if (tooManyErrors_) throw bailout{};
   }
   // next moves to the next token that is not a comment (most tokens are
-  // followed by none; nextComments collects those that are).
+  // followed by none; nextComments collects those that are). The comment
+  // groups found belong to the token they precede, so nothing needs to be
+  // cleared on the way: tokens follow each other at increasing positions,
+  // but for the end of input, which may be read again and again.
   void next() {
-    leadComment_ = nullptr;
-    lineComment_ = nullptr;
     token::Pos prev = cur_.pos;
     next0();
-    if (cur_.tok == token::COMMENT) nextComments(prev);
+    static_assert(token::ILLEGAL < token::COMMENT && token::EOF_ < token::COMMENT && token::COMMENT < token::IDENT);
+    if (cur_.tok <= token::COMMENT) [[unlikely]] nextRare(prev);
   }
+  void nextRare(token::Pos prev) {
+    if (cur_.tok == token::COMMENT) {
+      nextComments(prev);
+    } else if (cur_.tok == token::EOF_) {
+      commentsAt_ = token::NoPos;
+    }
+  }
+  // The lead and line comment of the token in hand, null if it has none.
+  ast::CommentGroup* leadComment() const { return commentsAt_ == cur_.pos ? leadComment_ : nullptr; }
+  ast::CommentGroup* lineComment() const { return commentsAt_ == cur_.pos ? lineComment_ : nullptr; }
   void nextComments(token::Pos prev);
   ast::Comment* consumeComment(int* endline);
   ast::CommentGroup* consumeCommentGroup(int n, int* endline);
@@ -243,7 +255,7 @@ class Parser {
     if (cur_.tok != token::IDENT) [[unlikely]] return missingIdent();
     ast::Ident* id = make<ast::Ident>();
     id->NamePos = cur_.pos;
-    id->Name = text();
+    id->Name = cur_.lit;  // a name is never rewritten: always a view of the source
     next();
     return id;
   }
@@ -423,7 +435,8 @@ class Parser {
   // The current token, written in place by the scanner.
   scanner::Scanner::Tok cur_{token::NoPos, token::ILLEGAL, {}};
 
-  // Comments.
+  // Comments: those in front of the token at commentsAt_.
+  token::Pos commentsAt_ = token::NoPos;
   ast::CommentGroup* leadComment_ = nullptr;
   ast::CommentGroup* lineComment_ = nullptr;
   std::vector<ast::Comment*> groupScratch_;  // the group being gathered

@@ -592,6 +592,47 @@ TEST(Parser, Comments) {
   EXPECT_EQ(bare->r.file->Doc, nullptr);
 }
 
+// A comment group belongs to the token right after it: tokens read later,
+// also the end of input read again after an error, have none.
+TEST(Parser, CommentsStayWithTheTokenTheyPrecede) {
+  struct Case {
+    const char* src;
+    const char* doc;   // of the first declaration's first spec, or "<none>"
+    const char* line;  // its line comment
+    bool ok;
+  };
+  const Case cases[] = {
+      {"package p\nvar v int // last", "<none>", "// last", true},
+      {"package p\nvar (\n\t// d\n\tv int /* l */\n)\n", "// d", "/* l */", true},
+      {"package p\nvar (\n\tv int\n\tw int // w\n)\n", "<none>", "<none>", true},
+      {"package p\nvar v = f(\n// inside\n)\n", "<none>", "<none>", true},
+      {"package p\ntype T struct { // c", "<none>", "<none>", false},
+      {"package p\nvar v = [ // c", "<none>", "<none>", false},
+  };
+  for (const Case& c : cases) {
+    auto p = parse(c.src);
+    EXPECT_EQ(!p->r.err, c.ok) << c.src << "\n" << errorsOf(p->r);
+    ASSERT_FALSE(p->r.file->Decls.empty()) << c.src;
+    auto* d = ast::As<ast::GenDecl>(p->r.file->Decls[0]);
+    ASSERT_NE(d, nullptr) << c.src;
+    ast::Spec* spec = d->Specs.at(0);
+    ast::CommentGroup* doc = nullptr;
+    ast::CommentGroup* line = nullptr;
+    if (auto* v = ast::As<ast::ValueSpec>(spec)) {
+      doc = v->Doc;
+      line = v->Comment;
+    } else if (auto* t = ast::As<ast::TypeSpec>(spec)) {
+      doc = t->Doc;
+      line = t->Comment;
+    }
+    auto text = [](const ast::CommentGroup* g) {
+      return g == nullptr ? std::string("<none>") : std::string(g->List.at(0)->Text);
+    };
+    EXPECT_EQ(text(doc), c.doc) << c.src;
+    EXPECT_EQ(text(line), c.line) << c.src;
+  }
+}
+
 TEST(Parser, PositionsOfNodes) {
   auto p = parse("package p\n\nfunc (r T) M(a int) (b int) {\n\treturn a\n}\n\nvar x = []int{1}\n");
   ASSERT_FALSE(p->r.err);

@@ -89,7 +89,7 @@ ast::List<ast::Ident*> Parser::makeIdentList(ast::Node* const* list, size_t n) {
 
 ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
   ast::Field* f = make<ast::Field>();
-  f->Doc = leadComment_;
+  f->Doc = leadComment();
 
   // A type name used as an embedded field looks like a field name. The
   // candidates wait on the list stack.
@@ -130,7 +130,7 @@ ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
   }
 
   expectSemi();  // before reading the line comment
-  f->Comment = lineComment_;
+  f->Comment = lineComment();
   if (resolving_) declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
   resolve(typ);
   return f;
@@ -275,7 +275,7 @@ ast::FuncType* Parser::parseFuncType(LocalScope** scope) {
 
 ast::Field* Parser::parseMethodSpec(LocalScope* scope) {
   ast::Field* f = make<ast::Field>();
-  f->Doc = leadComment_;
+  f->Doc = leadComment();
   ast::Expr* x = parseTypeName();
   ast::Ident* ident = ast::As<ast::Ident>(x);
   if (ident != nullptr && cur_.tok == token::LPAREN) {
@@ -292,7 +292,7 @@ ast::Field* Parser::parseMethodSpec(LocalScope* scope) {
     resolve(x);
   }
   expectSemi();  // before reading the line comment
-  f->Comment = lineComment_;
+  f->Comment = lineComment();
   if (resolving_) declare(f, 0, scope, false, ast::ObjKind::Fun, f->Names);
   return f;
 }
