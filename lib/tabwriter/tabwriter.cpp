@@ -94,9 +94,14 @@ void Writer::WriteAll(std::string_view text, size_t begin, size_t end, const Ran
     size_t stop = k < nopaque ? opaque[k].begin : end;
     for (size_t i = nextMark(p, pos, stop); i < stop; i = nextMark(p, i, stop)) {
       char c = p[i];
-      addCell(p + cell, i - cell, c == '\t');
+      bool lineEnd = c == '\n' || c == '\f';
+      if (lineEnd) {
+        addLastCell(i - cell);
+      } else {
+        addCell(p + cell, i - cell, c == '\t');
+      }
       cell = ++i;
-      if (c == '\n' || c == '\f') {
+      if (lineEnd) {
         lineEnd_.push_back(cells_.size());
         if (c == '\f' || cellCount(lineEnd_.size() - 1) == 1) flushAll(cell);
       }
@@ -106,7 +111,7 @@ void Writer::WriteAll(std::string_view text, size_t begin, size_t end, const Ran
   }
   partial_ = cell < end || cells_.size() > (lineEnd_.empty() ? 0 : lineEnd_.back());
   if (partial_) {
-    addCell(p + cell, end - cell, false);
+    addLastCell(end - cell);
     lineEnd_.push_back(cells_.size());
   }
   flushAll(end);
@@ -120,13 +125,22 @@ void Writer::terminateCell(bool htab) {
   cellStart_ = buf_.size();
 }
 
-void Writer::addCell(const char* p, size_t n, bool htab) {
-  cells_.push_back({static_cast<uint32_t>(n), static_cast<uint32_t>(utf8::RuneCount({p, n})), htab});
+void Writer::terminateLine() {
+  addLastCell(buf_.size() - cellStart_);
+  cellStart_ = buf_.size();
+  lineEnd_.push_back(cells_.size());
 }
 
+void Writer::addCell(const char* p, size_t n, bool htab) {
+  cells_.push_back({static_cast<uint32_t>(n), static_cast<uint32_t>(utf8::RuneCount({p, n})), 0, htab});
+}
+
+// The last cell of a line takes part in no column: its width is never
+// asked for.
+void Writer::addLastCell(size_t n) { cells_.push_back({static_cast<uint32_t>(n), 0, 0, false}); }
+
 void Writer::endLine(bool section) {
-  terminateCell(false);
-  lineEnd_.push_back(cells_.size());
+  terminateLine();
   // A line with a single cell ends every column, so what is buffered can be
   // written as well as at a section end.
   if (section || cellCount(lineEnd_.size() - 1) == 1) Flush();
@@ -135,10 +149,7 @@ void Writer::endLine(bool section) {
 void Writer::Flush() {
   // An unterminated last line takes part in the columns but gets no line end.
   bool partial = cellStart_ < buf_.size() || cells_.size() > (lineEnd_.empty() ? 0 : lineEnd_.back());
-  if (partial) {
-    terminateCell(false);
-    lineEnd_.push_back(cells_.size());
-  }
+  if (partial) terminateLine();
   partial_ = partial;
   text_ = buf_.data();
   opq_ = opaque_.data();
@@ -154,71 +165,93 @@ void Writer::Flush() {
 
 // Writes the buffered lines; the next cell starts at next in text_.
 void Writer::flushAll(size_t next) {
-  format(base_, 0, lineEnd_.size());
+  size_t bound = columnWidths();
+  size_t o = out_.size();
+  out_.resize(o + bound);
+  o = writeLines(out_.data(), o);
+  out_.resize(o);
   cells_.clear();
   lineEnd_.clear();
-  widths_.clear();
   base_ = next;
 }
 
-size_t Writer::format(size_t pos, size_t line0, size_t line1) {
-  size_t column = widths_.size();
-  for (size_t cur = line0; cur < line1; cur++) {
-    // Only terminated cells take part; the last cell of a line never does.
-    if (column + 1 >= cellCount(cur)) continue;
-    pos = writeLines(pos, line0, cur);
-    line0 = cur;
-    uint32_t width = 0;
-    bool discardable = true;
-    for (; cur < line1; cur++) {
-      if (column + 1 >= cellCount(cur)) break;
-      const Cell& c = cells_[lineStart(cur) + column];
-      width = std::max(width, c.width + kPadding);
-      if (c.width > 0 || c.htab) discardable = false;
+// Gives every cell that ends in a column the width of its column block,
+// and returns a bound on the size of the text laid out. A column block
+// is a run of consecutive lines that all have a cell ending in the
+// column (every such run lies within one block of the column before);
+// its width is its widest cell's plus padding, or none when all its cells
+// are empty soft ones.
+size_t Writer::columnWidths() {
+  size_t nlines = lineEnd_.size(), bound = 0;
+  for (const Cell& c : cells_) bound += c.size + skip_;
+  bound += nlines;
+  for (size_t column = 0;; column++) {
+    bool any = false;
+    for (size_t i = 0; i < nlines;) {
+      if (column + 1 >= cellCount(i)) {
+        i++;
+        continue;
+      }
+      any = true;
+      size_t first = i;
+      uint32_t width = 0;
+      bool discardable = true;
+      for (; i < nlines && column + 1 < cellCount(i); i++) {
+        const Cell& c = cells_[lineStart(i) + column];
+        width = std::max(width, c.width + kPadding);
+        if (c.width > 0 || c.htab) discardable = false;
+      }
+      if (discardable) width = 0;
+      for (size_t k = first; k < i; k++) cells_[lineStart(k) + column].colw = width;
+      bound += static_cast<size_t>(width) * (i - first);
     }
-    if (discardable) width = 0;
-    widths_.push_back(width);
-    pos = format(pos, line0, cur);
-    widths_.pop_back();
-    // Line cur has no cell in this column; stepping past it is fine, it is
-    // written with the lines before the next block.
-    line0 = cur;
+    if (!any) return bound;
   }
-  return writeLines(pos, line0, line1);
 }
 
-size_t Writer::writeLines(size_t pos, size_t line0, size_t line1) {
-  for (size_t i = line0; i < line1; i++) {
+// Writes the buffered lines into d from offset o on, with the widths
+// columnWidths gave, in room it counted; returns the end.
+size_t Writer::writeLines(char* d, size_t o) {
+  size_t pos = base_;
+  for (size_t i = 0, nlines = lineEnd_.size(); i < nlines; i++) {
     size_t first = lineStart(i), n = cellCount(i);
     bool indent = true;
     for (size_t j = 0; j < n; j++) {
       const Cell& c = cells_[first + j];
+      bool padded = j + 1 < n;
       if (c.size == 0) {
         pos += skip_;
-        if (j < widths_.size() && j + 1 < n) {
-          uint32_t w = widths_[j];
+        if (padded) {
+          uint32_t w = c.colw;
           if (indent) {
-            uint32_t cw = (w + kTabWidth - 1) / kTabWidth * kTabWidth;
-            out_.append((cw + kTabWidth - 1) / kTabWidth, '\t');
+            // Leading empty cells are tabs: as many as cover the width.
+            size_t tabs = (w + kTabWidth - 1) / kTabWidth;
+            std::memset(d + o, '\t', tabs);
+            o += tabs;
           } else {
-            out_.append(w, ' ');
+            std::memset(d + o, ' ', w);
+            o += w;
           }
         }
         continue;
       }
       indent = false;
-      writeText(pos, c.size);
+      o = writeText(d, o, pos, c.size);
       pos += c.size + skip_;
-      if (j < widths_.size() && j + 1 < n && widths_[j] > c.width) out_.append(widths_[j] - c.width, ' ');
+      if (padded && c.colw > c.width) {
+        std::memset(d + o, ' ', c.colw - c.width);
+        o += c.colw - c.width;
+      }
     }
-    if (!(partial_ && i + 1 == lineEnd_.size())) endOutputLine();
+    if (!(partial_ && i + 1 == nlines)) o = endOutputLine(d, o);
   }
-  return pos;
+  return o;
 }
 
-void Writer::writeText(size_t pos, size_t n) {
+size_t Writer::writeText(char* d, size_t o, size_t pos, size_t n) {
   size_t end = pos + n;
-  out_.append(text_ + pos, n);
+  std::memcpy(d + o, text_ + pos, n);
+  o += n;
   while (opaqueIdx_ < nopq_ && opq_[opaqueIdx_].begin < end) {
     const Range& r = opq_[opaqueIdx_];
     if (r.begin == r.end) {  // as WriteOpaque, which keeps no empty range
@@ -226,17 +259,20 @@ void Writer::writeText(size_t pos, size_t n) {
       continue;
     }
     size_t e = std::min(r.end, end);
-    keepOut_ = out_.size() - (end - e);
+    keepOut_ = o - (end - e);
     if (r.end > end) break;
     opaqueIdx_++;
   }
+  return o;
 }
 
-void Writer::endOutputLine() {
+// Ends the output line at o, less its trailing blanks outside opaque text.
+size_t Writer::endOutputLine(char* d, size_t o) {
   size_t keep = std::max(lineOut_, keepOut_);
-  while (out_.size() > keep && (out_.back() == ' ' || out_.back() == '\t')) out_.pop_back();
-  out_.push_back('\n');
-  lineOut_ = out_.size();
+  while (o > keep && (d[o - 1] == ' ' || d[o - 1] == '\t')) o--;
+  d[o++] = '\n';
+  lineOut_ = o;
+  return o;
 }
 
 }  // namespace tabwriter

@@ -47,18 +47,21 @@ class Writer {
  private:
   struct Cell {
     uint32_t size;   // bytes of text
-    uint32_t width;  // characters
+    uint32_t width;  // characters (of a cell that ends in a column)
+    uint32_t colw;   // width of its column block, once known
     bool htab;       // ended by '\t'
   };
 
   void terminateCell(bool htab);
+  void terminateLine();
   void addCell(const char* p, size_t n, bool htab);
+  void addLastCell(size_t n);
   void endLine(bool section);
   void flushAll(size_t end);
-  size_t format(size_t pos, size_t line0, size_t line1);
-  size_t writeLines(size_t pos, size_t line0, size_t line1);
-  void writeText(size_t pos, size_t n);
-  void endOutputLine();
+  size_t columnWidths();
+  size_t writeLines(char* d, size_t o);
+  size_t writeText(char* d, size_t o, size_t pos, size_t n);
+  size_t endOutputLine(char* d, size_t o);
   size_t cellCount(size_t line) const { return lineEnd_[line] - lineStart(line); }
   size_t lineStart(size_t line) const { return line == 0 ? 0 : lineEnd_[line - 1]; }
 
@@ -69,7 +72,6 @@ class Writer {
   std::vector<size_t> lineEnd_; // end index in cells_ of each complete line
   std::vector<Range> opaque_;   // opaque ranges of buf_, in order
   size_t opaqueIdx_ = 0;        // first range not yet fully written
-  std::vector<uint32_t> widths_;
   // What format reads: buf_ and opaque_, or the text given to WriteAll.
   // Each cell there is followed by skip_ bytes (its mark, or none).
   const char* text_ = nullptr;

@@ -46,6 +46,8 @@ TEST(Writer, Columns) {
       {"formfeed ends the section", "a\vx\f" "longer\vy\n", "a x\nlonger y\n"},
       {"nested blocks", "a\vb\vc\na\vbbbb\n" "aaa\vb\vc\n",
        "a   b c\na   bbbb\naaa b c\n"},
+      {"shorter line splits the inner block", "a\vbbb\vc\nx\vy\nlong\vb\vc\n",
+       "a    bbb c\nx    y\nlong b c\n"},
       {"trailing padding trimmed", "abc\v\nx\vy\n", "abc\nx   y\n"},
       {"characters not bytes", "\xc3\xa9\xc3\xa9\vx\nab\vy\n", "\xc3\xa9\xc3\xa9 x\nab y\n"},
       {"invalid byte counts one", "\xff\xfe\vx\nabc\vy\n", "\xff\xfe  x\nabc y\n"},
