@@ -143,6 +143,67 @@ TEST(Format, RealWorldCorpusRealignsItself) {
   }
 }
 
+// The file with the blanks between tokens of a line dropped wherever the
+// two tokens still scan apart: next to brackets, commas, semicolons and
+// dots, but not next to comments, nor between a number and a dot.
+std::string withoutBlanks(const std::string& src) {
+  token::FileSet fset;
+  token::File* file = fset.AddFile("x.ka", static_cast<int>(src.size()));
+  scanner::Scanner s;
+  s.Init(file, src, nullptr, scanner::ScanComments);
+  auto tight = [](token::Token t) {
+    switch (t) {
+      case token::LPAREN:
+      case token::RPAREN:
+      case token::LBRACK:
+      case token::RBRACK:
+      case token::LBRACE:
+      case token::RBRACE:
+      case token::COMMA:
+      case token::SEMICOLON:
+      case token::PERIOD: return true;
+      default: return false;
+    }
+  };
+  auto number = [](token::Token t) { return t == token::INT || t == token::FLOAT || t == token::IMAG; };
+  std::string out;
+  size_t end = 0;
+  token::Token prev = token::ILLEGAL;
+  for (;;) {
+    scanner::Scanner::Tok t = s.Scan();
+    if (t.tok == token::EOF_) break;
+    if (t.tok == token::SEMICOLON && t.lit == "\n") continue;  // inserted
+    size_t off = static_cast<size_t>(file->Offset(t.pos));
+    size_t len = t.lit.empty() ? token::String(t.tok).size() : t.lit.size();
+    std::string_view gap(src.data() + end, off - end);
+    bool drop = prev != token::ILLEGAL && gap.find('\n') == std::string_view::npos && (tight(prev) || tight(t.tok)) &&
+                prev != token::COMMENT && t.tok != token::COMMENT && !(number(prev) && t.tok == token::PERIOD) &&
+                !(prev == token::PERIOD && number(t.tok));
+    if (!drop) out.append(gap);
+    out.append(src, off, len);
+    end = off + len;
+    prev = t.tok;
+  }
+  out.append(src, end, std::string::npos);
+  return out;
+}
+
+// Blanks inside a line come from the layout rules alone: a corpus file
+// whose optional blanks are gone ("f(a, b)" written "f(a,b)", "} else {"
+// written "}else{") comes back byte for byte.
+TEST(Format, RealWorldCorpusRespacesItself) {
+  fs::path root = fs::path(KA_TEST_DIR) / "testdata" / "corpus";
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file() || e.path().extension() != ".ka") continue;
+    std::string name = fs::relative(e.path(), root).generic_string();
+    std::string src = readFile(e.path());
+    std::string tight = withoutBlanks(src);
+    if (tight == src) continue;  // no blank to drop
+    std::string out = formatted(tight, name);
+    EXPECT_EQ(out, src) << name << ": " << firstDiff(out, src);
+  }
+}
+
 // Files not in standard layout become their golden files, and formatting
 // the result again changes nothing.
 TEST(Format, GoldenPairs) {
