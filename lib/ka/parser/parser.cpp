@@ -485,7 +485,9 @@ void Parser::parseFile() {
   nodes_ = declNodes_;
   while (cur_.tok != token::EOF_) {
     ast::Decl* d = parseDecl(declStart);
+    declEnd();
     if (errors_.Empty()) (*each_)(*tree_, d);
+    declGone();
     declNodes_->Rewind();
   }
 }
@@ -565,11 +567,26 @@ FileResult ParseFileByDecl(token::FileSet& fset, const std::string& filename, co
   if (file == nullptr) return r;
   r.file = std::make_unique<ast::File>();
   r.file->ViewSource(src);
-  // Objects would point into declarations that are gone.
-  mode |= SkipObjectResolution;
+  bool resolve = (mode & ResolveByDecl) != 0 && (mode & SkipObjectResolution) == 0;
+  std::vector<std::string_view> names;
+  if (resolve) {
+    // A first pass for the top-level names, which neither comments nor
+    // errors change; they are kept by the tree, as its objects are.
+    token::FileSet scratch;
+    ast::File* tree = r.file.get();
+    unsigned first = (mode & ~(ParseComments | ResolveByDecl | AllErrors)) | SkipObjectResolution;
+    ParseFileByDecl(scratch, filename, src, first, [&](ast::File&, ast::Decl* d) {
+      size_t from = names.size();
+      gatherTopLevel(d, names);
+      for (size_t i = from; i < names.size(); i++) names[i] = tree->Copy(names[i]);
+    });
+  } else {
+    mode |= SkipObjectResolution;
+  }
   ast::Arena nodes;
   Parser p(fset, file, r.file.get(), r.file->Source(), mode);
   p.byDecl(&each, &nodes);
+  if (resolve) p.seed(names);
   parseInto(p, r);
   return r;
 }

@@ -24,6 +24,10 @@ enum Mode : unsigned {
   // and File::Unresolved empty. For callers that only print or check the
   // syntax, which is all the same without it.
   SkipObjectResolution = 64,
+  // ParseFileByDecl only: resolve names as ParseFile does. A first pass
+  // over the declarations gathers the file's top-level names, so that
+  // each declaration handed over resolves as it does in the whole tree.
+  ResolveByDecl = 128,
 };
 
 struct FileResult {
@@ -53,8 +57,17 @@ using DeclFunc = std::function<void(ast::File& file, ast::Decl* decl)>;
 // the tree that comes back has the package clause, the leading import
 // declarations and every comment, and no other declaration. each sees
 // only what parses so far: after the first error it is no longer called
-// (the parse goes on for the errors). Names are not resolved. The tree
-// views src, which the caller keeps unchanged while the tree lives.
+// (the parse goes on for the errors). The tree views src, which the
+// caller keeps unchanged while the tree lives.
+//
+// Names are not resolved, unless mode has ResolveByDecl (and not
+// SkipObjectResolution): then every identifier of a declaration handed
+// over carries the object it would carry in ParseFile's tree. The
+// objects of top-level names belong to the tree: File::Scope holds all of
+// them from the first declaration on, each with Decl set while its
+// declaration is being handed over and null afterwards, and they may be
+// changed (renamed, say) while the parse goes on. Other objects go with
+// their declaration. File::Unresolved stays empty.
 FileResult ParseFileByDecl(token::FileSet& fset, const std::string& filename, const std::string& src, unsigned mode,
                            const DeclFunc& each);
 

@@ -99,6 +99,67 @@ class NameTable {
   size_t count_ = 0;
 };
 
+// The file scope of a parse a declaration at a time that resolves names:
+// every top-level name of the file, gathered by a first pass, with its
+// object and whether its declaration has been met yet (until then only a
+// use that could wait for the end of the file finds it). Keys are kept
+// apart from the objects' names, which the caller may change while the
+// parse goes on.
+class SeededScope {
+ public:
+  struct entry {
+    std::string_view name;
+    ast::Object* obj = nullptr;
+    bool declared = false;
+  };
+
+  entry* find(std::string_view name) {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      entry& e = slots_[i];
+      if (e.obj == nullptr) return nullptr;
+      if (e.name.size() == name.size() && e.name == name) return &e;
+    }
+  }
+
+  // add enters name with obj unless the name is there already.
+  void add(std::string_view name, ast::Object* obj) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      entry& e = slots_[i];
+      if (e.obj == nullptr) {
+        e = entry{name, obj, false};
+        count_++;
+        return;
+      }
+      if (e.name == name) return;
+    }
+  }
+
+ private:
+  static size_t hash(std::string_view s) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  void grow() {
+    std::vector<entry> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    count_ = 0;
+    for (const entry& e : old) {
+      if (e.obj != nullptr) {
+        add(e.name, e.obj);
+        find(e.name)->declared = e.declared;
+      }
+    }
+  }
+
+  std::vector<entry> slots_;  // a power of two in size, at most half full
+  size_t count_ = 0;
+};
+
 // A label scope of one function body, with the branch labels waiting to be
 // resolved when the body ends.
 struct LabelScope {
@@ -160,6 +221,16 @@ class Parser {
     each_ = each;
     declNodes_ = nodes;
   }
+  // seed makes a parse a declaration at a time resolve names against the
+  // file's top-level names (gathered by gatherTopLevel), whose objects it
+  // makes in the tree and enters into File::Scope.
+  void seed(const std::vector<std::string_view>& names);
+  // declEnd resolves, when seeded, what the declaration just parsed left
+  // for the end of the file, before it is handed over; declGone, once it
+  // is gone, makes the objects it declared at file scope stop pointing at
+  // it.
+  void declEnd();
+  void declGone();
 
   // The productions entered from outside.
   void parseFile();
@@ -372,6 +443,7 @@ class Parser {
   void shortVarDecl(ast::AssignStmt* decl, const ast::List<ast::Expr*>& list);
   ast::Object* lookupFile(std::string_view name) const;
   bool insertFile(ast::Object* obj);
+  ast::Object* claimFile(std::string_view name);
   void tryResolve(ast::Expr* x, bool collectUnresolved) {
     if (resolving_ && x != nullptr && x->kind == ast::Kind::Ident) {
       tryResolveIdent(static_cast<ast::Ident*>(x), collectUnresolved);
@@ -454,6 +526,9 @@ class Parser {
   std::vector<std::unique_ptr<LocalScope>> allScopes_;
   std::vector<LocalScope*> freeScopes_;
   NameTable fileObjects_;
+  SeededScope* seeded_ = nullptr;  // instead of fileObjects_, when seeded
+  std::unique_ptr<SeededScope> seededScope_;
+  std::vector<ast::Object*> claimed_;  // file-scope objects of the current declaration
   std::vector<ast::Object*> fileOrder_;
   std::vector<LabelScope*> labelStack_;
   std::vector<std::unique_ptr<LabelScope>> labelScopes_;  // by depth, for reuse
@@ -471,6 +546,11 @@ struct NestGuard {
  private:
   Parser* p_;
 };
+
+// gatherTopLevel appends the names that declaration d, at the top level
+// of a file, declares at file scope, in the order in which it declares
+// them (duplicates and "_" included).
+void gatherTopLevel(const ast::Decl* d, std::vector<std::string_view>& names);
 
 // Syntax predicates on expressions.
 bool isTypeName(const ast::Expr* x);

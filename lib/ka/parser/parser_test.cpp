@@ -198,8 +198,41 @@ std::string resolution(const std::string& src) {
   return out;
 }
 
-TEST(Parser, NameResolution) {
-  const Case cases[] = {
+// The same a declaration at a time: the objects of each declaration go
+// with it (their numbers are not met again), those of top-level names stay.
+std::string resolutionByDecl(const std::string& src) {
+  std::string text = "package p\n" + src + "\n";
+  token::FileSet fset;
+  std::map<ast::Object*, int> ids;
+  int next = 0;
+  std::vector<std::string> words;
+  FileResult r = ParseFileByDecl(fset, "x.ka", text, ParseComments | ResolveByDecl, [&](ast::File& f, ast::Decl* d) {
+    ForEachIdent(d, [&](ast::Ident* id) {
+      std::string w(id->Name);
+      if (id->Obj != nullptr) {
+        auto it = ids.emplace(id->Obj, 0).first;
+        if (it->second == 0) it->second = ++next;
+        w += "#" + std::to_string(it->second);
+      }
+      words.push_back(w);
+    });
+    for (auto it = ids.begin(); it != ids.end();) {
+      it = f.Scope->Lookup(it->first->Name) == it->first ? std::next(it) : ids.erase(it);
+    }
+  });
+  EXPECT_FALSE(r.err) << src << "\n" << errorsOf(r);
+  EXPECT_TRUE(r.file->Unresolved.empty());
+  // The leading imports, which name no objects, come first.
+  std::string out;
+  for (ast::Decl* d : r.file->Decls) {
+    ForEachIdent(d, [&](ast::Ident* id) { out += (out.empty() ? "" : " ") + std::string(id->Name); });
+  }
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+const std::vector<Case>& resolutionCases() {
+  static const std::vector<Case> cases = {
       // parameters share the body's scope: x := redeclares the parameter
       {"func f(x int) { x := 2; _ = x }", "f#1 x#2 int x#2 _ x#2"},
       // a block shadows
@@ -243,8 +276,15 @@ TEST(Parser, NameResolution) {
       {"type L struct{ next *L }", "L#1 next#2 L#1"},
       // if, for and switch scopes end with the statement
       {"func f() { if x := 1; x > 0 { _ = x } else { _ = x }; _ = x }", "f#1 x#2 x#2 _ x#2 _ x#2 _ x"},
+      // a name declared twice at top level: uses find the first
+      {"func f() { _ = x }\nvar x = 1\nvar x = 2\nvar _ = x", "f#1 _ x#2 x#2 x#3 _#4 x#2"},
+      {"type T int\nfunc T() {}\nvar _ T", "T#1 int T#2 _#3 T#1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(resolution(c.src), c.want) << c.src;
+  return cases;
+}
+
+TEST(Parser, NameResolution) {
+  for (const Case& c : resolutionCases()) EXPECT_EQ(resolution(c.src), c.want) << c.src;
 }
 
 TEST(Parser, FileScopeAndUnresolved) {
@@ -767,6 +807,17 @@ TEST(Parser, ByDeclStopsAtTheFirstErrorAndReportsLikeAWholeParse) {
       ASSERT_EQ(got.comments, want.comments) << variant;
     }
   }
+}
+
+// Names resolve a declaration at a time as in the whole tree (the
+// objects of one declaration are not met again, so numbering them in
+// order of meeting gives the same text).
+TEST(Parser, ByDeclResolvesAsTheWholeTree) {
+  for (const Case& c : resolutionCases()) EXPECT_EQ(resolutionByDecl(c.src), c.want) << c.src;
+  std::string fixture = readFixture("constructs.ka");
+  std::string src = fixture.substr(fixture.find("\npackage ") + 1);
+  src = src.substr(src.find('\n') + 1);
+  EXPECT_EQ(resolutionByDecl(src), resolution(src));
 }
 
 }  // namespace

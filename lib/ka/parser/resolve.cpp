@@ -67,19 +67,89 @@ ast::Object* Parser::newObject(ast::ObjKind kind, std::string_view name, ast::No
 }
 
 ast::Object* Parser::lookupFile(std::string_view name) const {
+  if (seeded_ != nullptr) {
+    SeededScope::entry* e = seeded_->find(name);
+    return e != nullptr && e->declared ? e->obj : nullptr;
+  }
   return fileObjects_.find(name);
 }
 
 // insertFile enters obj into the file scope unless its name is taken.
+// Seeded, every name is there already: the first declaration of one
+// takes its object (claimFile), so none is entered.
 bool Parser::insertFile(ast::Object* obj) {
+  if (seeded_ != nullptr) return false;
   bool inserted = fileObjects_.insert(obj);
   if (inserted) fileOrder_.push_back(obj);
   return inserted;
 }
 
+// claimFile is the seeded object of name for its first declaration, or
+// null when the name is declared already (or was not gathered).
+ast::Object* Parser::claimFile(std::string_view name) {
+  SeededScope::entry* e = seeded_->find(name);
+  if (e == nullptr || e->declared) return nullptr;
+  e->declared = true;
+  claimed_.push_back(e->obj);
+  return e->obj;
+}
+
+void gatherTopLevel(const ast::Decl* d, std::vector<std::string_view>& names) {
+  if (const auto* g = ast::As<ast::GenDecl>(d)) {
+    for (const ast::Spec* s : g->Specs) {
+      if (const auto* v = ast::As<ast::ValueSpec>(s)) {
+        for (const ast::Ident* id : v->Names) names.push_back(id->Name);
+      } else if (const auto* t = ast::As<ast::TypeSpec>(s)) {
+        names.push_back(t->Name->Name);
+      }
+    }
+  } else if (const auto* f = ast::As<ast::FuncDecl>(d)) {
+    if (f->Recv == nullptr && f->Name->Name != "init") names.push_back(f->Name->Name);
+  }
+}
+
+void Parser::seed(const std::vector<std::string_view>& names) {
+  seededScope_ = std::make_unique<SeededScope>();
+  seeded_ = seededScope_.get();
+  for (std::string_view name : names) {
+    if (name == "_" || seeded_->find(name) != nullptr) continue;
+    ast::Object* obj = tree_->New<ast::Object>();
+    obj->Name = name;
+    seeded_->add(name, obj);
+    if (tree_->Scope != nullptr) tree_->Scope->Objects.emplace(name, obj);
+  }
+}
+
+// The end-of-file pass of a whole tree, for one declaration: every
+// top-level name is known, declared yet or not.
+void Parser::declEnd() {
+  if (seeded_ == nullptr) return;
+  for (ast::Ident* id : unresolved_) {
+    SeededScope::entry* e = seeded_->find(id->Name);
+    id->Obj = e != nullptr ? e->obj : nullptr;
+  }
+  unresolved_.clear();
+}
+
+void Parser::declGone() {
+  for (ast::Object* obj : claimed_) obj->Decl = nullptr;
+  claimed_.clear();
+}
+
 void Parser::declareOne(ast::Node* decl, int data, LocalScope* scope, bool fileScope, ast::ObjKind kind,
                         ast::Ident* ident) {
   if (!resolving_) return;
+  if (fileScope && seeded_ != nullptr && ident->Name != "_") {
+    // The first declaration of a top-level name takes the object that
+    // uses further up have found already.
+    if (ast::Object* obj = claimFile(ident->Name)) {
+      obj->Kind = kind;
+      obj->Decl = decl;
+      obj->Data = data;
+      ident->Obj = obj;
+      return;
+    }
+  }
   ast::Object* obj = newObject(kind, ident->Name, decl, data);
   ident->Obj = obj;
   // "_" gets an object of its own that can never be found; an existing
@@ -142,6 +212,11 @@ void Parser::tryResolveIdent(ast::Ident* id, bool collectUnresolved) {
 }
 
 void Parser::finish() {
+  if (seeded_ != nullptr) {
+    // What a declaration cut short left is gone with it.
+    unresolved_.clear();
+    declGone();
+  }
   size_t kept = 0;
   for (ast::Ident* id : unresolved_) {
     id->Obj = lookupFile(id->Name);
