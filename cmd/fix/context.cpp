@@ -1,6 +1,8 @@
 // context: the context package moved from the extended libraries into the
 // standard library. Disabled, because the two packages' types differ and
 // code may rely on the old ones.
+#include <memory>
+
 #include "cmd/fix/fix.h"
 
 namespace fix {
@@ -12,8 +14,22 @@ const fix contextFix = {
     "Change imports of " + std::string(extLibHost) + "/x/net/context to context",
     true,
     {std::string(extLibHost) + "/x/net/context"},
+    contextByDecl,
 };
 
 bool ctxfix(ast::File* file) { return rewriteImport(file, std::string(extLibHost) + "/x/net/context", "context"); }
+
+namespace {
+
+// Only the imports change.
+class contextDecls : public declFix {
+ public:
+  bool start(ast::File& file) override { return ctxfix(&file); }
+  bool decl(ast::File&, ast::Decl*) override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<declFix> contextByDecl() { return std::make_unique<contextDecls>(); }
 
 }  // namespace fix

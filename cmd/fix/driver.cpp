@@ -23,6 +23,19 @@ nameSet allowed;
 nameSet force;
 int exitCode = 0;
 
+bool mayChangeWith(const fix& f, const ast::File& file) {
+  if (f.needs.empty()) return true;
+  for (const ast::Decl* d : file.Decls) {
+    const auto* g = ast::As<ast::GenDecl>(d);
+    if (g == nullptr || g->Tok != token::IMPORT) continue;
+    for (const ast::Spec* s : g->Specs) {
+      const auto* is = ast::As<ast::ImportSpec>(s);
+      if (is != nullptr && std::find(f.needs.begin(), f.needs.end(), importPath(is)) != f.needs.end()) return true;
+    }
+  }
+  return false;
+}
+
 namespace {
 
 // Every parse of the run keeps comments and stops after the usual number
@@ -54,17 +67,7 @@ parsedFile parse(const std::string& filename, Text&& src, unsigned mode = parser
 // hold, so also imports a fix has just rewritten).
 bool mayChange(const ast::File& file, size_t from = 0) {
   for (size_t i = from; i < fixes.size(); i++) {
-    const fix& f = fixes[i];
-    if (!selected(f, allowed, force)) continue;
-    if (f.needs.empty()) return true;
-    for (const ast::Decl* d : file.Decls) {
-      const auto* g = ast::As<ast::GenDecl>(d);
-      if (g == nullptr || g->Tok != token::IMPORT) continue;
-      for (const ast::Spec* s : g->Specs) {
-        const auto* is = ast::As<ast::ImportSpec>(s);
-        if (is != nullptr && std::find(f.needs.begin(), f.needs.end(), importPath(is)) != f.needs.end()) return true;
-      }
-    }
+    if (selected(fixes[i], allowed, force) && mayChangeWith(fixes[i], file)) return true;
   }
   return false;
 }
@@ -169,6 +172,7 @@ errors::Error fixSource(const std::string& filename, std::string& src, bool keep
                         std::string* newText) {
   log->clear();
   if (errors::Error err; untouched(filename, src, &err)) return err;
+  if (byDeclServes(print)) return fixByDecl(filename, src, keep, log, newText);
   parsedFile cur = keep ? parse(filename, std::string_view(src)) : parse(filename, std::move(src));
   if (cur.err) return cur.err;
 

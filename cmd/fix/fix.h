@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ namespace fix {
 // ---------------------------------------------------------------------------
 // Registry
 
+class declFix;
+
 // fix is one rewrite: its name on the command line, the day it was added
 // (yyyy-mm-dd, the sort key of the date order), the function that applies
 // it and reports whether it changed anything, its description for the
@@ -35,6 +38,32 @@ struct fix {
   // it; empty when it may change any file. A file that imports none of
   // those of the fixes selected is only checked, never parsed whole.
   std::vector<std::string> needs;
+  // The same work a declaration at a time, for files too large to hold
+  // whole; null when the fix has no such form.
+  std::unique_ptr<declFix> (*byDecl)() = nullptr;
+};
+
+// declFix is a fix's work on one file done a declaration at a time, so
+// that the file's tree is never held whole. start gets the tree with the
+// package clause and the leading imports, decl then every declaration
+// after them, with names resolved; together they change the file as the
+// fix's function changes the whole tree, and one of them returns true
+// exactly when that function would. A fix that needs something of the
+// whole file before it can start says so in gathers (given the leading
+// imports), and is then shown every declaration in gather first, names
+// not resolved, the tree not to be changed.
+//
+// names are those whose resolution to a top-level declaration the fix
+// looks at: names resolve only as far as each declaration ends unless one
+// of them is declared at top level.
+class declFix {
+ public:
+  virtual ~declFix() = default;
+  virtual std::vector<std::string_view> names() const { return {}; }
+  virtual bool gathers(ast::File& head) { return false; }
+  virtual void gather(ast::File& file, ast::Decl* d) {}
+  virtual bool start(ast::File& file) = 0;
+  virtual bool decl(ast::File& file, ast::Decl* d) = 0;
 };
 
 // fixes is the registry, filled at start-up.
@@ -140,6 +169,12 @@ bool isUnresolvedName(const ast::Expr* e, std::string_view name);
 // top-level declarations and every use; true if anything matched (also a
 // rename to the same text, so renameTop(f, n, n) tells whether n is used).
 bool renameTop(ast::File* file, std::string_view old, std::string_view new_);
+// The parts of renameTop past the imports, for a declaration at a time:
+// renameTopDecl renames the top-level names old that d declares,
+// renameUses the uses below root, of names without object and of objects
+// renamed to new_ already. new_ must live as long as the tree.
+bool renameTopDecl(ast::Decl* d, std::string_view old, std::string_view new_);
+bool renameUses(ast::Node* root, std::string_view old, std::string_view new_);
 
 // ---------------------------------------------------------------------------
 // The fixes
@@ -150,6 +185,12 @@ bool fixKaTypes(ast::File* file);
 bool fixKaExact(ast::File* file);
 bool netipv6zone(ast::File* file);
 bool printerconfig(ast::File* file);
+
+// The fixes a declaration at a time.
+std::unique_ptr<declFix> contextByDecl();
+std::unique_ptr<declFix> katypesByDecl();
+std::unique_ptr<declFix> netipv6zoneByDecl();
+std::unique_ptr<declFix> printerconfigByDecl();
 
 extern const fix contextFix;
 extern const fix katypesFix;
@@ -196,5 +237,15 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
 errors::Error fixSource(const std::string& filename, std::string& src, bool keep, printer print, std::string* log,
                         std::string* newText);
 errors::Result<std::string> kafmtFile(token::FileSet& fset, const ast::File& file);
+// fixByDecl is fixSource's work past the check for files no fix changes,
+// with the same results, holding a declaration's tree at a time; it
+// serves (byDeclServes) for the standard printer when every selected fix
+// has a form that works a declaration at a time.
+bool byDeclServes(printer print);
+errors::Error fixByDecl(const std::string& filename, std::string& src, bool keep, std::string* log,
+                        std::string* newText);
+// mayChangeWith tells whether f may change a file with the imports of
+// file (the fix needs one of them).
+bool mayChangeWith(const fix& f, const ast::File& file);
 
 }  // namespace fix

@@ -60,6 +60,39 @@ void renameDecl(ast::Ident* id, std::string_view old, std::string_view new_, boo
 
 }  // namespace
 
+bool renameTopDecl(ast::Decl* d, std::string_view old, std::string_view new_) {
+  bool matched = false;
+  if (auto* fd = ast::As<ast::FuncDecl>(d)) {
+    if (fd->Recv == nullptr) renameDecl(fd->Name, old, new_, matched);
+  } else if (auto* gd = ast::As<ast::GenDecl>(d)) {
+    for (ast::Spec* s : gd->Specs) {
+      if (auto* ts = ast::As<ast::TypeSpec>(s)) {
+        renameDecl(ts->Name, old, new_, matched);
+      } else if (auto* vs = ast::As<ast::ValueSpec>(s)) {
+        for (ast::Ident* id : vs->Names) renameDecl(id, old, new_, matched);
+      }
+    }
+  }
+  return matched;
+}
+
+bool renameUses(ast::Node* root, std::string_view old, std::string_view new_) {
+  bool matched = false;
+  walkNodes(root, [&](ast::Node* x) {
+    auto* id = ast::As<ast::Ident>(x);
+    if (id == nullptr) return;
+    if (id->Obj == nullptr && id->Name == old) {
+      id->Name = new_;
+      matched = true;
+    }
+    if (id->Obj != nullptr && id->Name == old && id->Obj->Name == new_) {
+      id->Name = id->Obj->Name;
+      matched = true;
+    }
+  });
+  return matched;
+}
+
 bool renameTop(ast::File* file, std::string_view old, std::string_view new_) {
   bool matched = false;
   new_ = file->Copy(new_);
@@ -77,31 +110,9 @@ bool renameTop(ast::File* file, std::string_view old, std::string_view new_) {
   }
 
   for (ast::Decl* d : file->Decls) {
-    if (auto* fd = ast::As<ast::FuncDecl>(d)) {
-      if (fd->Recv == nullptr) renameDecl(fd->Name, old, new_, matched);
-    } else if (auto* gd = ast::As<ast::GenDecl>(d)) {
-      for (ast::Spec* s : gd->Specs) {
-        if (auto* ts = ast::As<ast::TypeSpec>(s)) {
-          renameDecl(ts->Name, old, new_, matched);
-        } else if (auto* vs = ast::As<ast::ValueSpec>(s)) {
-          for (ast::Ident* id : vs->Names) renameDecl(id, old, new_, matched);
-        }
-      }
-    }
+    if (renameTopDecl(d, old, new_)) matched = true;
   }
-
-  walkNodes(file, [&](ast::Node* x) {
-    auto* id = ast::As<ast::Ident>(x);
-    if (id == nullptr) return;
-    if (id->Obj == nullptr && id->Name == old) {
-      id->Name = new_;
-      matched = true;
-    }
-    if (id->Obj != nullptr && id->Name == old && id->Obj->Name == new_) {
-      id->Name = id->Obj->Name;
-      matched = true;
-    }
-  });
+  if (renameUses(file, old, new_)) matched = true;
   return matched;
 }
 

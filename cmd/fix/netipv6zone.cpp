@@ -1,6 +1,7 @@
 // netipv6zone: the address records of the net package gained a zone field,
 // so their unkeyed literals no longer compile; key the IP and the port,
 // dropping a zero port.
+#include <memory>
 #include <string>
 
 #include "cmd/fix/fix.h"
@@ -16,6 +17,7 @@ const fix netipv6zoneFix = {
     "https://review.ka.dev/c/1186\n",
     false,
     {"net"},
+    netipv6zoneByDecl,
 };
 
 namespace {
@@ -29,12 +31,11 @@ ast::KeyValueExpr* keyed(ast::File* file, const char* key, ast::Expr* value) {
 
 bool isAddrRecord(std::string_view name) { return name == "IPAddr" || name == "UDPAddr" || name == "TCPAddr"; }
 
-}  // namespace
-
-bool netipv6zone(ast::File* file) {
-  if (!imports(file, "net")) return false;
+// keyAddrLiterals keys the address literals below root, whose nodes file
+// owns.
+bool keyAddrLiterals(ast::File* file, ast::Node* root) {
   bool fixed = false;
-  walkNodes(file, [&](ast::Node* x) {
+  walkNodes(root, [&](ast::Node* x) {
     auto* lit = ast::As<ast::CompositeLit>(x);
     if (lit == nullptr) return;
     auto* sel = ast::As<ast::SelectorExpr>(lit->Type);
@@ -61,5 +62,28 @@ bool netipv6zone(ast::File* file) {
   });
   return fixed;
 }
+
+// Declaration by declaration: only literals change, each on its own.
+class netipv6zoneDecls : public declFix {
+ public:
+  std::vector<std::string_view> names() const override { return {"net"}; }
+  bool start(ast::File& file) override {
+    active_ = imports(&file, "net");
+    return false;
+  }
+  bool decl(ast::File& file, ast::Decl* d) override { return active_ && keyAddrLiterals(&file, d); }
+
+ private:
+  bool active_ = false;
+};
+
+}  // namespace
+
+bool netipv6zone(ast::File* file) {
+  if (!imports(file, "net")) return false;
+  return keyAddrLiterals(file, file);
+}
+
+std::unique_ptr<declFix> netipv6zoneByDecl() { return std::make_unique<netipv6zoneDecls>(); }
 
 }  // namespace fix

@@ -1,5 +1,7 @@
 // printerconfig: key the mode and tab width of unkeyed printer.Config
 // literals, so that adding fields to the record does not break them.
+#include <memory>
+
 #include "cmd/fix/fix.h"
 
 namespace fix {
@@ -11,12 +13,16 @@ const fix printerconfigFix = {
     "Add element keys to Config composite literals.",
     false,
     {"ka/printer"},
+    printerconfigByDecl,
 };
 
-bool printerconfig(ast::File* file) {
-  if (!imports(file, "ka/printer")) return false;
+namespace {
+
+// keyConfigLiterals keys the printer configurations below root, whose
+// nodes file owns.
+bool keyConfigLiterals(ast::File* file, ast::Node* root) {
   bool fixed = false;
-  walkNodes(file, [&](ast::Node* x) {
+  walkNodes(root, [&](ast::Node* x) {
     auto* lit = ast::As<ast::CompositeLit>(x);
     if (lit == nullptr) return;
     auto* sel = ast::As<ast::SelectorExpr>(lit->Type);
@@ -39,5 +45,28 @@ bool printerconfig(ast::File* file) {
   });
   return fixed;
 }
+
+// Declaration by declaration: only literals change, each on its own.
+class printerconfigDecls : public declFix {
+ public:
+  std::vector<std::string_view> names() const override { return {"printer"}; }
+  bool start(ast::File& file) override {
+    active_ = imports(&file, "ka/printer");
+    return false;
+  }
+  bool decl(ast::File& file, ast::Decl* d) override { return active_ && keyConfigLiterals(&file, d); }
+
+ private:
+  bool active_ = false;
+};
+
+}  // namespace
+
+bool printerconfig(ast::File* file) {
+  if (!imports(file, "ka/printer")) return false;
+  return keyConfigLiterals(file, file);
+}
+
+std::unique_ptr<declFix> printerconfigByDecl() { return std::make_unique<printerconfigDecls>(); }
 
 }  // namespace fix

@@ -568,25 +568,29 @@ FileResult ParseFileByDecl(token::FileSet& fset, const std::string& filename, co
   r.file = std::make_unique<ast::File>();
   r.file->ViewSource(src);
   bool resolve = (mode & ResolveByDecl) != 0 && (mode & SkipObjectResolution) == 0;
+  bool seeded = resolve && (mode & ResolveSoFar) == 0;
   std::vector<std::string_view> names;
-  if (resolve) {
+  if (seeded) {
     // A first pass for the top-level names, which neither comments nor
     // errors change; they are kept by the tree, as its objects are.
     token::FileSet scratch;
     ast::File* tree = r.file.get();
-    unsigned first = (mode & ~(ParseComments | ResolveByDecl | AllErrors)) | SkipObjectResolution;
+    unsigned first = (mode & ~(ParseComments | ResolveByDecl | ResolveSoFar | AllErrors)) | SkipObjectResolution;
     ParseFileByDecl(scratch, filename, src, first, [&](ast::File&, ast::Decl* d) {
       size_t from = names.size();
       gatherTopLevel(d, names);
       for (size_t i = from; i < names.size(); i++) names[i] = tree->Copy(names[i]);
     });
-  } else {
+  } else if (!resolve) {
     mode |= SkipObjectResolution;
   }
   ast::Arena nodes;
   Parser p(fset, file, r.file.get(), r.file->Source(), mode);
   p.byDecl(&each, &nodes);
-  if (resolve) p.seed(names);
+  if (seeded) {
+    p.seed(names);
+    std::vector<std::string_view>().swap(names);
+  }
   parseInto(p, r);
   return r;
 }

@@ -28,6 +28,12 @@ enum Mode : unsigned {
   // over the declarations gathers the file's top-level names, so that
   // each declaration handed over resolves as it does in the whole tree.
   ResolveByDecl = 128,
+  // With ResolveByDecl: no first pass. A use of a top-level name declared
+  // in a later declaration stays without object; everything else
+  // resolves as in the whole tree. For callers to whom only some names
+  // matter: when none of those is declared at top level (File::Scope at
+  // the end), their uses resolve as in the whole tree.
+  ResolveSoFar = 256,
 };
 
 struct FileResult {

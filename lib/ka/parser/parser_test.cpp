@@ -200,13 +200,13 @@ std::string resolution(const std::string& src) {
 
 // The same a declaration at a time: the objects of each declaration go
 // with it (their numbers are not met again), those of top-level names stay.
-std::string resolutionByDecl(const std::string& src) {
+std::string resolutionByDecl(const std::string& src, unsigned mode = 0) {
   std::string text = "package p\n" + src + "\n";
   token::FileSet fset;
   std::map<ast::Object*, int> ids;
   int next = 0;
   std::vector<std::string> words;
-  FileResult r = ParseFileByDecl(fset, "x.ka", text, ParseComments | ResolveByDecl, [&](ast::File& f, ast::Decl* d) {
+  FileResult r = ParseFileByDecl(fset, "x.ka", text, ParseComments | ResolveByDecl | mode, [&](ast::File& f, ast::Decl* d) {
     ForEachIdent(d, [&](ast::Ident* id) {
       std::string w(id->Name);
       if (id->Obj != nullptr) {
@@ -216,6 +216,9 @@ std::string resolutionByDecl(const std::string& src) {
       }
       words.push_back(w);
     });
+    // Without the names known, those declared so far are entered at the
+    // end only.
+    if ((mode & ResolveSoFar) != 0) return;
     for (auto it = ids.begin(); it != ids.end();) {
       it = f.Scope->Lookup(it->first->Name) == it->first ? std::next(it) : ids.erase(it);
     }
@@ -818,6 +821,29 @@ TEST(Parser, ByDeclResolvesAsTheWholeTree) {
   std::string src = fixture.substr(fixture.find("\npackage ") + 1);
   src = src.substr(src.find('\n') + 1);
   EXPECT_EQ(resolutionByDecl(src), resolution(src));
+}
+
+// Without the first pass, only uses of top-level names declared in later
+// declarations differ: they get no object. The file scope is complete at
+// the end.
+TEST(Parser, ByDeclResolvesSoFar) {
+  const Case cases[] = {
+      {"func f() { g() }\nfunc g() {}", "f#1 g g#2"},
+      {"func f() { f() }\nvar x = 1\nfunc g() { _ = x; x := 2; _ = x }", "f#1 f#1 x#2 g#3 _ x#2 x#4 _ x#4"},
+      {"var _ = S{later: 1}\nvar later = 2", "_#1 S later later#2"},
+      {"type L struct{ next *L }\nvar _ = L{}", "L#1 next#2 L#1 _#3 L#1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolutionByDecl(c.src, ResolveSoFar), c.want) << c.src;
+  token::FileSet fset;
+  std::string src = "package p\nfunc f() { g() }\nfunc g() {}\nvar x, _ = 1, 2\n";
+  FileResult r = ParseFileByDecl(fset, "x.ka", src, ResolveByDecl | ResolveSoFar, [](ast::File&, ast::Decl*) {});
+  ASSERT_FALSE(r.err);
+  EXPECT_EQ(r.file->Scope->Objects.size(), 3u);
+  for (const char* name : {"f", "g", "x"}) {
+    ast::Object* obj = r.file->Scope->Lookup(name);
+    ASSERT_NE(obj, nullptr) << name;
+    EXPECT_EQ(obj->Decl, nullptr) << name;
+  }
 }
 
 }  // namespace

@@ -122,11 +122,15 @@ void Parser::seed(const std::vector<std::string_view>& names) {
 
 // The end-of-file pass of a whole tree, for one declaration: every
 // top-level name is known, declared yet or not.
+// Without the names, a use that waits finds what is declared so far.
 void Parser::declEnd() {
-  if (seeded_ == nullptr) return;
-  for (ast::Ident* id : unresolved_) {
-    SeededScope::entry* e = seeded_->find(id->Name);
-    id->Obj = e != nullptr ? e->obj : nullptr;
+  if (seeded_ != nullptr) {
+    for (ast::Ident* id : unresolved_) {
+      SeededScope::entry* e = seeded_->find(id->Name);
+      id->Obj = e != nullptr ? e->obj : nullptr;
+    }
+  } else {
+    for (ast::Ident* id : unresolved_) id->Obj = lookupFile(id->Name);
   }
   unresolved_.clear();
 }
@@ -150,7 +154,18 @@ void Parser::declareOne(ast::Node* decl, int data, LocalScope* scope, bool fileS
       return;
     }
   }
-  ast::Object* obj = newObject(kind, ident->Name, decl, data);
+  ast::Object* obj;
+  if (fileScope && each_ != nullptr && ident->Name != "_") {
+    // Objects of the file scope outlive their declaration.
+    obj = tree_->New<ast::Object>();
+    obj->Kind = kind;
+    obj->Name = ident->Name;
+    obj->Decl = decl;
+    obj->Data = data;
+    claimed_.push_back(obj);
+  } else {
+    obj = newObject(kind, ident->Name, decl, data);
+  }
   ident->Obj = obj;
   // "_" gets an object of its own that can never be found; an existing
   // entry of the same name stays, the new identifier keeps its object.
@@ -212,7 +227,7 @@ void Parser::tryResolveIdent(ast::Ident* id, bool collectUnresolved) {
 }
 
 void Parser::finish() {
-  if (seeded_ != nullptr) {
+  if (each_ != nullptr) {
     // What a declaration cut short left is gone with it.
     unresolved_.clear();
     declGone();

@@ -1,0 +1,224 @@
+// The per-file work with the standard printer, holding one declaration's
+// tree at a time: every step of it (each fix, each print and parse after
+// one, the last print) is a parse of a text a declaration at a time, each
+// declaration printed as soon as it is done. It gives what fixSource gives
+// with the whole tree: the same texts, errors and log; only the texts are
+// held whole, never their trees.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cmd/fix/fix.h"
+#include "lib/ka/format/format.h"
+#include "lib/ka/format/imports.h"
+#include "lib/ka/parser/parser.h"
+#include "lib/ka/printer/printer.h"
+
+namespace fix {
+
+namespace {
+
+constexpr unsigned parserMode = parser::ParseComments;
+
+// printed is what one pass over a text gave.
+struct printed {
+  errors::Error err;       // the parser's, or else the printer's
+  bool parsed = false;     // the text parsed (err is then the printer's)
+  bool changed = false;    // the fix changed the tree
+  bool grouped = false;    // the leading imports have a parenthesised declaration
+  bool sortKeeps = false;  // and sorting them would leave them as they are
+  std::string out;         // the tree printed
+  bool resolvedSoFar = false;  // the fix may have seen names resolved short of the whole file
+};
+
+// pass parses text a declaration at a time, hands each declaration to f
+// (when there is one; names are then resolved, or, with soFar, resolved
+// to top-level declarations only as far as the declaration ends) and
+// prints it.
+printed pass(const std::string& filename, const std::string& text, declFix* f, bool soFar = false) {
+  printed p;
+  token::FileSet fset;
+  std::unique_ptr<printer::Stream> stream;
+  // The leading imports are complete when the first other declaration
+  // comes, or at the end.
+  auto start = [&](ast::File& file) {
+    if (f != nullptr && f->start(file)) p.changed = true;
+    p.grouped = format::HasGroupedImports(file);
+    p.sortKeeps = p.grouped && format::SortKeeps(fset, file);
+    stream = std::make_unique<printer::Stream>(p.out, fset, file);
+  };
+  unsigned mode = parserMode | parser::SkipObjectResolution;
+  if (f != nullptr) mode = parserMode | parser::ResolveByDecl | (soFar ? parser::ResolveSoFar : 0u);
+  parser::FileResult r = parser::ParseFileByDecl(fset, filename, text, mode, [&](ast::File& file, ast::Decl* d) {
+    if (stream == nullptr) start(file);
+    if (f != nullptr && f->decl(file, d)) p.changed = true;
+    stream->Decl(d);
+  });
+  if (r.file == nullptr) {
+    p.err = r.err ? r.err : errors::New("cannot add " + filename + " to the position table");
+    return p;
+  }
+  if (r.err) {
+    p.err = r.err;
+    return p;
+  }
+  p.parsed = true;
+  if (soFar && r.file->Scope != nullptr) {
+    // A name the fix looks at, declared at top level, may have been met
+    // before its declaration: the names have to be known from the start.
+    for (std::string_view name : f->names()) {
+      if (r.file->Scope->Lookup(name) != nullptr) p.resolvedSoFar = true;
+    }
+  }
+  if (stream == nullptr) start(*r.file);
+  p.err = stream->Finish();
+  return p;
+}
+
+// gather shows f every declaration of text, for what it needs to know of
+// the whole file. A parse error is left for the pass that follows.
+void gather(const std::string& filename, const std::string& text, declFix* f) {
+  token::FileSet fset;
+  parser::ParseFileByDecl(fset, filename, text, parserMode | parser::SkipObjectResolution,
+                          [f](ast::File& file, ast::Decl* d) { f->gather(file, d); });
+}
+
+// fixPass is the pass of fix f over text, or nothing when f cannot change
+// it, as its leading imports tell (a text whose imports do not parse is
+// left to the pass, which reports it). Names are resolved as far as each
+// declaration ends, which serves unless a name that the fix looks at is
+// declared at top level; then the pass is made again knowing the names.
+std::optional<printed> fixPass(const std::string& filename, const std::string& text, const fix& f) {
+  token::FileSet fset;
+  parser::FileResult h =
+      parser::ParseFileByDecl(fset, filename, text, parserMode | parser::ImportsOnly, [](ast::File&, ast::Decl*) {});
+  bool parsed = h.file != nullptr && !h.err;
+  if (parsed && !mayChangeWith(f, *h.file)) return std::nullopt;
+  for (bool soFar : {true, false}) {
+    std::unique_ptr<declFix> fx = f.byDecl();
+    if (parsed && fx->gathers(*h.file)) gather(filename, text, fx.get());
+    printed p = pass(filename, text, fx.get(), soFar);
+    if (!p.resolvedSoFar) return p;
+  }
+  return std::nullopt;  // not reached: the second pass knows the names
+}
+
+// The state between the steps: the current text, of which the current
+// tree is the parse, and what kafmtFile prints of that tree, where known.
+struct current {
+  explicit current(const std::string* t) : text(t) {}
+
+  const std::string* text;
+  std::string own;  // the text, once it is ours
+  bool ours = false;
+  std::optional<std::string> last;
+  bool lastChecked = false;  // last is known to parse
+
+  void take(std::string t) {
+    own = std::move(t);
+    text = &own;
+    ours = true;
+  }
+};
+
+// settle is the step after a fix changed the tree, whose print is first:
+// the current text becomes kafmtFile's text of the tree, known to parse.
+// That is first itself, or, with a parenthesised import block (grouped),
+// first parsed again, its imports sorted and printed; as the print of
+// that parse is made anyway, it is kafmtFile's text of the new tree as
+// well when it comes out as first.
+errors::Error settle(const std::string& filename, current& cur, std::string first, bool grouped) {
+  printed again = pass(filename, first, nullptr);
+  if (!grouped) {
+    if (!again.parsed) return srcdriver::CheckPrinted(filename, first);
+    if (!again.err && !again.grouped) {
+      cur.lastChecked = again.out == first;
+      cur.last = std::move(again.out);
+    }
+    cur.take(std::move(first));
+    return {};
+  }
+  if (!again.parsed) {
+    // The formatter reports text that fails to parse in its own terms.
+    std::string out;
+    if (errors::Error err = format::Reprinted(first, out)) return err;
+    return srcdriver::CheckPrinted(filename, first);
+  }
+  if (!again.sortKeeps) {
+    std::string sorted;
+    if (errors::Error err = format::Reprinted(first, sorted)) return err;
+    cur.take(std::move(sorted));
+    return srcdriver::CheckPrinted(filename, *cur.text);
+  }
+  if (again.err) return again.err;
+  if (again.out != first) {
+    cur.take(std::move(again.out));
+    return srcdriver::CheckPrinted(filename, *cur.text);
+  }
+  cur.take(std::move(first));
+  cur.last = *cur.text;
+  cur.lastChecked = true;
+  return {};
+}
+
+// lastPrint is kafmtFile's text of the current tree, which parses: its
+// print, and where it has a parenthesised import block, that parsed
+// again and sorted (the current tree itself, when it prints as its text).
+errors::Error lastPrint(const std::string& filename, current& cur, std::string* out) {
+  if (cur.last.has_value()) {
+    *out = std::move(*cur.last);
+    return cur.lastChecked ? errors::Error() : srcdriver::CheckPrinted(filename, *out);
+  }
+  printed p = pass(filename, *cur.text, nullptr);
+  if (!p.parsed) return srcdriver::CheckPrinted(filename, *cur.text);
+  if (p.err) return p.err;
+  if (!p.grouped || (p.out == *cur.text && p.sortKeeps)) {
+    *out = std::move(p.out);
+  } else {
+    if (errors::Error err = format::Reprinted(p.out, *out)) {
+      out->clear();
+      return err;
+    }
+  }
+  if (*out == *cur.text) return {};
+  return srcdriver::CheckPrinted(filename, *out);
+}
+
+}  // namespace
+
+bool byDeclServes(printer print) {
+  if (print != kafmtFile) return false;
+  for (const fix& f : fixes) {
+    if (selected(f, allowed, force) && f.byDecl == nullptr) return false;
+  }
+  return true;
+}
+
+errors::Error fixByDecl(const std::string& filename, std::string& src, bool keep, std::string* log,
+                        std::string* newText) {
+  log->clear();
+  current cur(&src);
+  std::string names;
+  for (const fix& f : fixes) {
+    if (!selected(f, allowed, force)) continue;
+    std::optional<printed> run = fixPass(filename, *cur.text, f);
+    if (!run.has_value()) continue;
+    printed& p = *run;
+    if (!p.parsed) return cur.ours ? srcdriver::CheckPrinted(filename, *cur.text) : p.err;
+    // A fix that changed nothing leaves the tree unprinted.
+    if (!p.changed) continue;
+    if (p.err) return p.err;
+    names += " " + f.name;
+    cur.last.reset();
+    // Only a diff needs the input beside the new text.
+    if (!keep && !cur.ours) std::string().swap(src);
+    if (errors::Error err = settle(filename, cur, std::move(p.out), p.grouped)) return err;
+  }
+  if (names.empty()) return {};
+  *log = names.substr(1);
+  return lastPrint(filename, cur, newText);
+}
+
+}  // namespace fix
