@@ -30,9 +30,10 @@ enum Mode : unsigned {
   ResolveByDecl = 128,
   // With ResolveByDecl: no first pass. A use of a top-level name declared
   // in a later declaration stays without object; everything else
-  // resolves as in the whole tree. For callers to whom only some names
-  // matter: when none of those is declared at top level (File::Scope at
-  // the end), their uses resolve as in the whole tree.
+  // resolves as in the whole tree. File::Scope gains the names of each
+  // declaration before it is handed over. For callers to whom only some
+  // names matter: when none of those is declared at top level (File::Scope
+  // at the end), their uses resolve as in the whole tree.
   ResolveSoFar = 256,
 };
 

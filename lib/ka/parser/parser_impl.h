@@ -231,6 +231,7 @@ class Parser {
   // it.
   void declEnd();
   void declGone();
+  void enterScope();
 
   // The productions entered from outside.
   void parseFile();
@@ -530,6 +531,7 @@ class Parser {
   std::unique_ptr<SeededScope> seededScope_;
   std::vector<ast::Object*> claimed_;  // file-scope objects of the current declaration
   std::vector<ast::Object*> fileOrder_;
+  size_t scoped_ = 0;  // of fileOrder_, entered into File::Scope
   std::vector<LabelScope*> labelStack_;
   std::vector<std::unique_ptr<LabelScope>> labelScopes_;  // by depth, for reuse
   std::vector<ast::Ident*> unresolved_;

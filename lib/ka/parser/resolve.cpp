@@ -131,8 +131,17 @@ void Parser::declEnd() {
     }
   } else {
     for (ast::Ident* id : unresolved_) id->Obj = lookupFile(id->Name);
+    enterScope();
   }
   unresolved_.clear();
+}
+
+// enterScope enters the top-level names declared since last time into
+// File::Scope, under the names they have now: the caller may rename the
+// objects later.
+void Parser::enterScope() {
+  if (tree_->Scope == nullptr) return;
+  for (; scoped_ < fileOrder_.size(); scoped_++) tree_->Scope->Objects.emplace(fileOrder_[scoped_]->Name, fileOrder_[scoped_]);
 }
 
 void Parser::declGone() {
@@ -241,8 +250,8 @@ void Parser::finish() {
   tree_->Unresolved.assign(unresolved_.begin(), unresolved_.end());
   unresolved_.clear();
   if (tree_->Scope != nullptr) {
-    tree_->Scope->Objects.reserve(tree_->Scope->Objects.size() + fileOrder_.size());
-    for (ast::Object* obj : fileOrder_) tree_->Scope->Objects.emplace(obj->Name, obj);
+    tree_->Scope->Objects.reserve(tree_->Scope->Objects.size() + fileOrder_.size() - scoped_);
+    enterScope();
   }
 
   if (tree_->Name == nullptr) {
