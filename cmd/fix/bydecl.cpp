@@ -40,14 +40,14 @@ struct printed {
 printed pass(const std::string& filename, const std::string& text, declFix* f, bool soFar = false) {
   printed p;
   token::FileSet fset;
-  std::unique_ptr<printer::Stream> stream;
+  std::unique_ptr<::printer::Stream> stream;
   // The leading imports are complete when the first other declaration
   // comes, or at the end.
   auto start = [&](ast::File& file) {
     if (f != nullptr && f->start(file)) p.changed = true;
     p.grouped = format::HasGroupedImports(file);
     p.sortKeeps = p.grouped && format::SortKeeps(fset, file);
-    stream = std::make_unique<printer::Stream>(p.out, fset, file);
+    stream = std::make_unique<::printer::Stream>(p.out, fset, file);
   };
   unsigned mode = parserMode | parser::SkipObjectResolution;
   if (f != nullptr) mode = parserMode | parser::ResolveByDecl | (soFar ? parser::ResolveSoFar : 0u);

@@ -1,7 +1,8 @@
 // Runs the command's work on one file twice over arbitrary source: with
-// its own printer, where it reuses what that printer gave, and with the
-// same printer unknown to it, where it takes every step. The messages,
-// errors and new text must be the same.
+// its own printer, where it works a declaration at a time and reuses what
+// that printer gave, and with the same printer unknown to it, where it
+// takes every step on the whole tree. The messages, errors and new text
+// must be the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

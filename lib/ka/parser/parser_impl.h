@@ -231,7 +231,7 @@ class Parser {
   // it.
   void declEnd();
   void declGone();
-  void enterScope();
+  void publishFileScope();
 
   // The productions entered from outside.
   void parseFile();

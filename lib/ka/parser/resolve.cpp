@@ -131,15 +131,15 @@ void Parser::declEnd() {
     }
   } else {
     for (ast::Ident* id : unresolved_) id->Obj = lookupFile(id->Name);
-    enterScope();
+    publishFileScope();
   }
   unresolved_.clear();
 }
 
-// enterScope enters the top-level names declared since last time into
+// publishFileScope enters the top-level names declared since last time into
 // File::Scope, under the names they have now: the caller may rename the
 // objects later.
-void Parser::enterScope() {
+void Parser::publishFileScope() {
   if (tree_->Scope == nullptr) return;
   for (; scoped_ < fileOrder_.size(); scoped_++) tree_->Scope->Objects.emplace(fileOrder_[scoped_]->Name, fileOrder_[scoped_]);
 }
@@ -251,7 +251,7 @@ void Parser::finish() {
   unresolved_.clear();
   if (tree_->Scope != nullptr) {
     tree_->Scope->Objects.reserve(tree_->Scope->Objects.size() + fileOrder_.size() - scoped_);
-    enterScope();
+    publishFileScope();
   }
 
   if (tree_->Name == nullptr) {
