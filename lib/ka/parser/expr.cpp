@@ -322,10 +322,11 @@ ast::Expr* Parser::checkExprOrTypeSlow(ast::Expr* x) {
 
 [[gnu::always_inline]] inline ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
   ast::Expr* x = parseOperand(lhs);
-  // A chain of selectors, calls and indexes is no nesting: each suffix
-  // counts only while it is parsed (its arguments are nested in it).
+  // A chain of selectors, calls and indexes is no nesting: the suffixes
+  // count as one level, the one they are parsed at (their arguments are
+  // nested in it).
+  NestGuard guard(this);
   for (;; lhs = false) {  // after one suffix the operand has been resolved
-    NestGuard guard(this);
     switch (cur_.tok) {
       case token::PERIOD:
         next();

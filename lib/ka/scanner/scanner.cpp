@@ -100,7 +100,7 @@ void Scanner::start(token::File* file, std::string_view src, ErrorHandler err, u
   base_ = file->Base();
   // Source lines are rarely shorter than this on average, so the line
   // table seldom has to grow while it is filled.
-  file->ReserveLines(static_cast<size_t>(n_) / 24 + 16);
+  file->ReserveLines(static_cast<size_t>(n_) / 16 + 16);
   ch_ = ' ';
   offset_ = 0;
   rdOffset_ = 0;
@@ -669,7 +669,6 @@ void Scanner::scanOperator(Tok& t, int i) {
       goto rare;
   }
   t.tok = tok;
-  t.lit = {};
   insertSemi_ = semiAfter_[tok];
   offset_ = i + len;
   return readAhead(i + len);
@@ -740,7 +739,6 @@ void Scanner::ScanInto(Tok& t) {
   token::Token tok = oneByteToken.of[c];
   if (tok == token::ILLEGAL) return scanOperator(t, i);
   t.tok = tok;
-  t.lit = {};
   insertSemi_ = semiAfter_[tok];
   offset_ = i + 1;
   return readAhead(i + 1);

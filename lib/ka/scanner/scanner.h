@@ -58,7 +58,10 @@ class Scanner {
     return t;
   }
   // ScanInto is Scan writing the token into t, for a caller that keeps
-  // its current token in one place.
+  // its current token in one place. For the operators and delimiters,
+  // whose text Scan gives as empty, t.lit is left as it was: a caller that
+  // reads the text only of the tokens that have one needs no store to
+  // clear it.
   void ScanInto(Tok& t);
 
   // Number of errors reported so far.
