@@ -353,6 +353,7 @@ class Parser {
   ast::MapType* parseMapType();
   ast::ChanType* parseChanType();
   ast::Expr* tryIdentOrType();
+  ast::Expr* typeHere();
   ast::Expr* tryType();
 
   // ---- expressions (expr.cpp)

@@ -160,6 +160,16 @@ ast::StarExpr* Parser::parsePointerType() {
   return s;
 }
 
+// typeHere is tryIdentOrType with the commonest type, a type name, taken
+// inline: nothing is nested in it, so its level is only checked.
+[[gnu::always_inline]] inline ast::Expr* Parser::typeHere() {
+  if (cur_.tok == token::IDENT) {
+    if (nestLev_ >= kMaxNestLev) tooDeep();
+    return parseTypeName();
+  }
+  return tryIdentOrType();
+}
+
 // tryVarType parses a parameter or field type, "...T" as well for
 // parameters. A plain name in the result is not resolved.
 ast::Expr* Parser::tryVarType(bool isParam) {
@@ -178,7 +188,7 @@ ast::Expr* Parser::tryVarType(bool isParam) {
     e->Elt = typ;
     return e;
   }
-  return tryIdentOrType();
+  return typeHere();
 }
 
 ast::Expr* Parser::parseVarType(bool isParam) {
@@ -383,7 +393,7 @@ ast::Expr* Parser::tryIdentOrType() {
 }
 
 ast::Expr* Parser::tryType() {
-  ast::Expr* typ = tryIdentOrType();
+  ast::Expr* typ = typeHere();
   if (typ != nullptr) resolve(typ);
   return typ;
 }

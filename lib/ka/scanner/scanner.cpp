@@ -106,7 +106,7 @@ void Scanner::start(token::File* file, std::string_view src, ErrorHandler err, u
   rdOffset_ = 0;
   lineOffset_ = 0;
   lastRead_ = -1;
-  insertSemi_ = false;
+  semiTok_ = token::SEMICOLON;
   errorCount_ = 0;
   // A leading byte order mark is ignored.
   if (n_ >= 3 && s_[0] == 0xEF && s_[1] == 0xBB && s_[2] == 0xBF) {
@@ -419,21 +419,21 @@ void Scanner::skipComments() {
 void Scanner::scanRare(Tok& t, int i) {
   const unsigned char* s = s_;
   unsigned char c = s[i];
-  bool insertSemi = false;
+  token::Token semi = token::SEMICOLON;  // the token deciding the semicolon after it
   t.lit = {};
   if (isDecimal(c) || c == '.') {  // '.' only when a digit follows
     offset_ = i;
     load();
     t.tok = scanNumber(false);
     t.lit = text(i, offset_);
-    insertSemi = true;
+    semi = token::IDENT;
   } else if (c == '\'') {
     offset_ = i + 1;
     load();
     scanRune();
     t.tok = token::CHAR;
     t.lit = text(i, offset_);
-    insertSemi = true;
+    semi = token::IDENT;
   } else if (c == '`') {
     bool hasCR = false;
     int end = scanRawString(i + 1, &hasCR);
@@ -445,13 +445,13 @@ void Scanner::scanRare(Tok& t, int i) {
       stripCR(t.lit, false, buf_);
       t.lit = buf_;
     }
-    insertSemi = true;
+    semi = token::IDENT;
   } else if (c == '/') {  // '/' or '*' follows
-    if (insertSemi_ && findLineEnd(i + 1)) {
+    if (semiAfter_[semiTok_] && findLineEnd(i + 1)) {
       // The comment ends the line: the semicolon comes first, at the
       // comment, which is scanned as the next token.
       offset_ = i;
-      insertSemi_ = false;
+      semiTok_ = token::SEMICOLON;
       t.tok = token::SEMICOLON;
       t.lit = "\n";
       return;
@@ -459,7 +459,7 @@ void Scanner::scanRare(Tok& t, int i) {
     bool stripped;
     std::string_view lit = scanComment(i, &stripped);
     if ((mode_ & ScanComments) == 0) {
-      insertSemi_ = false;
+      semiTok_ = token::SEMICOLON;
       skipComments();
       return ScanInto(t);
     }
@@ -467,8 +467,8 @@ void Scanner::scanRare(Tok& t, int i) {
     t.lit = lit;
   } else if (c == 0 && i >= n_) {
     offset_ = n_;
-    if (insertSemi_) {
-      insertSemi_ = false;
+    if (semiAfter_[semiTok_]) {
+      semiTok_ = token::SEMICOLON;
       t.tok = token::SEMICOLON;
       t.lit = "\n";
       return;
@@ -486,23 +486,23 @@ void Scanner::scanRare(Tok& t, int i) {
       readAhead(end);
       t.tok = token::IDENT;
       t.lit = text(i, end);
-      insertSemi = true;
+      semi = token::IDENT;
     } else {
       offset_ = i + w;
       readAhead(offset_);
       illegalChar(i, ch);
-      insertSemi = insertSemi_;  // an illegal token keeps the pending semicolon
+      semi = semiTok_;  // an illegal token keeps the pending semicolon
       t.tok = token::ILLEGAL;
       t.lit = text(i, offset_);
     }
   }
-  insertSemi_ = insertSemi && semiAfter_[token::IDENT];  // stays false without semicolons
+  semiTok_ = semi;
 }
 
 // scanNewline passes the newline at offset in front of a token: it ends a
 // statement when a semicolon is pending, else scanning goes on after it.
 void Scanner::scanNewline(Tok& t, int i) {
-  if (!insertSemi_) {
+  if (!semiAfter_[semiTok_]) {
     // The blank lines up to the token are passed here, so that they take
     // no recursion.
     const unsigned char* s = s_;
@@ -518,7 +518,7 @@ void Scanner::scanNewline(Tok& t, int i) {
   t.pos = static_cast<token::Pos>(base_ + i);
   t.tok = token::SEMICOLON;
   t.lit = "\n";
-  insertSemi_ = false;
+  semiTok_ = token::SEMICOLON;
   readAhead(i + 1);
 }
 
@@ -529,7 +529,7 @@ void Scanner::scanIdentifierRest(Tok& t, int start, int offset) {
   int end = s_[offset] != 0 ? scanIdentifierSlow(offset) : offset;
   t.lit = text(start, end);
   t.tok = end - start > 1 ? token::Lookup(t.lit) : token::IDENT;
-  insertSemi_ = semiAfter_[t.tok];
+  semiTok_ = t.tok;
   offset_ = end;
   readAhead(end);
 }
@@ -538,7 +538,7 @@ void Scanner::scanStringToken(Tok& t, int i) {
   int end = scanString(i + 1);
   t.tok = token::STRING;
   t.lit = text(i, end);
-  insertSemi_ = semiAfter_[token::IDENT];
+  semiTok_ = token::IDENT;
   offset_ = end;
   readAhead(end);
 }
@@ -556,7 +556,7 @@ void Scanner::scanInteger(Tok& t, int i) {
   if ((byteClass.of[s[end]] & (kIdentByte | kDecodeByte)) != 0 || s[end] == '.') return scanRare(t, i);
   t.tok = token::INT;
   t.lit = text(i, end);
-  insertSemi_ = semiAfter_[token::INT];
+  semiTok_ = token::INT;
   offset_ = end;
 }
 
@@ -573,7 +573,7 @@ void Scanner::scanOperator(Tok& t, int i) {
     case ';':
       t.tok = token::SEMICOLON;
       t.lit = ";";
-      insertSemi_ = false;
+      semiTok_ = token::SEMICOLON;
       offset_ = i + 1;
       return readAhead(i + 1);
     case ':':
@@ -669,7 +669,7 @@ void Scanner::scanOperator(Tok& t, int i) {
       goto rare;
   }
   t.tok = tok;
-  insertSemi_ = semiAfter_[tok];
+  semiTok_ = tok;
   offset_ = i + len;
   return readAhead(i + len);
 
@@ -703,7 +703,7 @@ void Scanner::scanWord(Tok& t, int i) {
     }
   }
   t.tok = token::IDENT;
-  insertSemi_ = semiAfter_[token::IDENT];
+  semiTok_ = token::IDENT;
 }
 
 // scanKeyword finishes the name t.lit, which is the keyword of slot k if
@@ -717,7 +717,7 @@ void Scanner::scanKeyword(Tok& t, const token::internal::KeywordSlot& k) {
     }
   }
   t.tok = tok;
-  insertSemi_ = semiAfter_[tok];
+  semiTok_ = tok;
 }
 
 // ScanInto is written so that every call on its common paths is the last
@@ -739,7 +739,7 @@ void Scanner::ScanInto(Tok& t) {
   token::Token tok = oneByteToken.of[c];
   if (tok == token::ILLEGAL) return scanOperator(t, i);
   t.tok = tok;
-  insertSemi_ = semiAfter_[tok];
+  semiTok_ = tok;
   offset_ = i + 1;
   return readAhead(i + 1);
 }

@@ -126,7 +126,10 @@ class Scanner {
   int rdOffset_ = 0;    // offset after ch_
   int lineOffset_ = 0;  // offset of the current line start
   int lastRead_ = -1;   // the last offset whose decoding has been reported on
-  bool insertSemi_ = false;
+  // The last token that decides whether a newline ends the statement
+  // (semiAfter_ by it), or SEMICOLON when none is pending: one store per
+  // token, the table looked at only where a newline or comment comes.
+  token::Token semiTok_ = token::SEMICOLON;
   std::string buf_;     // text with carriage returns removed
 
   int errorCount_ = 0;
