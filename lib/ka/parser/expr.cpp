@@ -59,10 +59,10 @@ ast::Expr* Parser::badExpr(token::Pos from, token::Pos to) {
   }
 }
 
-ast::List<ast::Expr*> Parser::parseExprList(bool lhs) {
+void Parser::parseExprList(bool lhs, ast::List<ast::Expr*>& out) {
   size_t m = mark();
   parseExprListOnStack(lhs);
-  return collect<ast::Expr>(m);
+  collectInto(out, m);
 }
 
 ast::List<ast::Expr*> Parser::parseLhsList() {
@@ -89,7 +89,7 @@ void Parser::parseLhsListOnStack() {
   }
 }
 
-ast::List<ast::Expr*> Parser::parseRhsList() { return parseExprList(false); }
+void Parser::parseRhsList(ast::List<ast::Expr*>& out) { parseExprList(false, out); }
 
 // parseBody parses a function body in the function's scope (which it
 // closes) and with a label scope of its own.
@@ -98,7 +98,7 @@ ast::BlockStmt* Parser::parseBody(LocalScope* scope) {
   b->Lbrace = expect(token::LBRACE);
   topScope_ = scope;
   if (resolving_) openLabelScope();
-  b->List = parseStmtList();
+  parseStmtList(b->List);
   if (resolving_) closeLabelScope();
   leaveScope();
   b->Rbrace = expect2(token::RBRACE);
@@ -243,7 +243,7 @@ ast::CallExpr* Parser::parseCallOrConversion(ast::Expr* fun) {
     if (!atComma("argument list", token::RPAREN)) break;
     next();
   }
-  call->Args = collect<ast::Expr>(m);
+  collectInto(call->Args, m);
   exprLev_--;
   call->Rparen = expectClosing(token::RPAREN, "argument list");
   return call;
@@ -279,14 +279,14 @@ ast::Expr* Parser::parseElement() {
   return x;
 }
 
-ast::List<ast::Expr*> Parser::parseElementList() {
+void Parser::parseElementList(ast::List<ast::Expr*>& out) {
   size_t m = mark();
   while (cur_.tok != token::RBRACE && cur_.tok != token::EOF_) {
     keep(parseElement());
     if (!atComma("composite literal", token::RBRACE)) break;
     next();
   }
-  return collect<ast::Expr>(m);
+  collectInto(out, m);
 }
 
 ast::Expr* Parser::parseLiteralValue(ast::Expr* type) {
@@ -295,7 +295,7 @@ ast::Expr* Parser::parseLiteralValue(ast::Expr* type) {
   lit->Type = type;
   lit->Lbrace = expect(token::LBRACE);
   exprLev_++;
-  if (cur_.tok != token::RBRACE) lit->Elts = parseElementList();
+  if (cur_.tok != token::RBRACE) parseElementList(lit->Elts);
   exprLev_--;
   lit->Rbrace = expectClosing(token::RBRACE, "composite literal");
   return lit;

@@ -319,12 +319,12 @@ ast::Spec* Parser::parseValueSpec(ast::CommentGroup* doc, token::Token keyword, 
   token::Pos pos = cur_.pos;
   ast::ValueSpec* spec = make<ast::ValueSpec>();
   spec->Doc = doc;
-  spec->Names = parseIdentList();
+  parseIdentList(spec->Names);
   spec->Type = tryType();
   // Values are accepted whatever the keyword, for a more tolerant parse.
   if (cur_.tok == token::ASSIGN) {
     next();
-    spec->Values = parseRhsList();
+    parseRhsList(spec->Values);
   }
   expectSemi();  // before reading the line comment
   spec->Comment = lineComment();
@@ -378,7 +378,7 @@ ast::GenDecl* Parser::parseGenDecl(token::Token keyword) {
     next();
     size_t m = mark();
     for (int iota = 0; cur_.tok != token::RPAREN && cur_.tok != token::EOF_; iota++) keep(spec(leadComment(), iota));
-    d->Specs = collect<ast::Spec>(m);
+    collectInto(d->Specs, m);
     d->Rparen = expect(token::RPAREN);
     expectSemi();
   } else {

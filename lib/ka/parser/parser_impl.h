@@ -332,7 +332,7 @@ class Parser {
     return id;
   }
   [[gnu::noinline]] ast::Ident* missingIdent();
-  ast::List<ast::Ident*> parseIdentList();
+  void parseIdentList(ast::List<ast::Ident*>& out);
   ast::Expr* parseType();
   ast::Expr* parseTypeName();
   ast::Expr* parseArrayType();
@@ -341,9 +341,9 @@ class Parser {
   ast::StarExpr* parsePointerType();
   ast::Expr* tryVarType(bool isParam);
   ast::Expr* parseVarType(bool isParam);
-  ast::List<ast::Ident*> makeIdentList(ast::Node* const* list, size_t n);
+  void makeIdentList(ast::Node* const* list, size_t n, ast::List<ast::Ident*>& out);
   ast::Ident* identOf(ast::Expr* x);
-  ast::List<ast::Field*> parseParameterList(LocalScope* scope, bool ellipsisOk);
+  void parseParameterList(LocalScope* scope, bool ellipsisOk, ast::List<ast::Field*>& out);
   ast::FieldList* parseParameters(LocalScope* scope, bool ellipsisOk);
   ast::FieldList* parseResult(LocalScope* scope);
   void parseSignature(LocalScope* scope, ast::FieldList** params, ast::FieldList** results);
@@ -357,12 +357,14 @@ class Parser {
   ast::Expr* tryType();
 
   // ---- expressions (expr.cpp)
-  ast::List<ast::Expr*> parseExprList(bool lhs);
+  // The list productions write into the (empty) list of the node being
+  // built, so that each list is made once, in place.
+  void parseExprList(bool lhs, ast::List<ast::Expr*>& out);
   ast::List<ast::Expr*> parseLhsList();
   // The list forms that leave the expressions on the list stack.
   void parseExprListOnStack(bool lhs);
   void parseLhsListOnStack();
-  ast::List<ast::Expr*> parseRhsList();
+  void parseRhsList(ast::List<ast::Expr*>& out);
   ast::BlockStmt* parseBody(LocalScope* scope);
   ast::Expr* parseFuncTypeOrLit();
   ast::Expr* parseOperand(bool lhs);
@@ -372,7 +374,7 @@ class Parser {
   ast::CallExpr* parseCallOrConversion(ast::Expr* fun);
   ast::Expr* parseValue(bool keyOk);
   ast::Expr* parseElement();
-  ast::List<ast::Expr*> parseElementList();
+  void parseElementList(ast::List<ast::Expr*>& out);
   ast::Expr* parseLiteralValue(ast::Expr* type);
   // checkExpr and checkExprOrType decide the common cases inline: a node
   // of a kind that is always fine needs no look behind its parentheses.
@@ -405,7 +407,7 @@ class Parser {
   ast::Expr* makeExpr(ast::Stmt* s, const char* want);
   void parseIfHeader(ast::Stmt** init, ast::Expr** cond);
   ast::IfStmt* parseIfStmt();
-  ast::List<ast::Expr*> parseTypeList();
+  void parseTypeList(ast::List<ast::Expr*>& out);
   ast::CaseClause* parseCaseClause(bool typeSwitch);
   bool isTypeSwitchGuard(ast::Stmt* s);
   ast::Stmt* parseSwitchStmt();
@@ -413,7 +415,7 @@ class Parser {
   ast::SelectStmt* parseSelectStmt();
   ast::Stmt* parseForStmt();
   ast::Stmt* parseStmt();
-  ast::List<ast::Stmt*> parseStmtList();
+  void parseStmtList(ast::List<ast::Stmt*>& out);
   ast::BlockStmt* parseBlockStmt();
 
   // ---- scopes and name resolution (resolve.cpp)
@@ -489,6 +491,16 @@ class Parser {
       scratch_.truncate(from);
     }
     return v;
+  }
+  // collectInto is collect into dst, an empty list of a new node.
+  template <typename T>
+  void collectInto(ast::List<T*>& dst, size_t from) {
+    size_t n = scratch_.size() - from;
+    if (n == 0) return;
+    ast::Node* const* src = scratch_.data() + from;
+    T** p = dst.appendSlots(n);
+    for (size_t i = 0; i < n; i++) p[i] = static_cast<T*>(src[i]);
+    scratch_.truncate(from);
   }
 
   token::FileSet& fset_;

@@ -50,7 +50,7 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
 
   if (isAssignOp(cur_.tok)) {
     ast::AssignStmt* as = make<ast::AssignStmt>();
-    as->Lhs = collect<ast::Expr>(m);
+    collectInto(as->Lhs, m);
     as->TokPos = cur_.pos;
     as->Tok = cur_.tok;
     next();
@@ -64,7 +64,7 @@ std::pair<ast::Stmt*, bool> Parser::parseSimpleStmt(SimpleMode mode) {
       as->Rhs.appendSlots(1)[0] = r;
       isRange = true;
     } else {
-      as->Rhs = parseRhsList();
+      parseRhsList(as->Rhs);
     }
     if (as->Tok == token::DEFINE) shortVarDecl(as, as->Lhs);
     return {as, isRange};
@@ -171,7 +171,7 @@ ast::ReturnStmt* Parser::parseReturnStmt() {
   ast::ReturnStmt* s = make<ast::ReturnStmt>();
   s->Return = cur_.pos;
   expect(token::RETURN);
-  if (cur_.tok != token::SEMICOLON && cur_.tok != token::RBRACE) s->Results = parseRhsList();
+  if (cur_.tok != token::SEMICOLON && cur_.tok != token::RBRACE) parseRhsList(s->Results);
   expectSemi();
   return s;
 }
@@ -291,14 +291,14 @@ ast::IfStmt* Parser::parseIfStmt() {
   return first;
 }
 
-ast::List<ast::Expr*> Parser::parseTypeList() {
+void Parser::parseTypeList(ast::List<ast::Expr*>& out) {
   size_t m = mark();
   keep(parseType());
   while (cur_.tok == token::COMMA) {
     next();
     keep(parseType());
   }
-  return collect<ast::Expr>(m);
+  collectInto(out, m);
 }
 
 ast::CaseClause* Parser::parseCaseClause(bool typeSwitch) {
@@ -306,13 +306,17 @@ ast::CaseClause* Parser::parseCaseClause(bool typeSwitch) {
   c->Case = cur_.pos;
   if (cur_.tok == token::CASE) {
     next();
-    c->List = typeSwitch ? parseTypeList() : parseRhsList();
+    if (typeSwitch) {
+      parseTypeList(c->List);
+    } else {
+      parseRhsList(c->List);
+    }
   } else {
     expect(token::DEFAULT);
   }
   c->Colon = expect(token::COLON);
   enterScope();
-  c->Body = parseStmtList();
+  parseStmtList(c->Body);
   leaveScope();
   return c;
 }
@@ -364,7 +368,7 @@ ast::Stmt* Parser::parseSwitchStmt() {
   body->Lbrace = expect(token::LBRACE);
   size_t m = mark();
   while (cur_.tok == token::CASE || cur_.tok == token::DEFAULT) keep(parseCaseClause(typeSwitch));
-  body->List = collect<ast::Stmt>(m);
+  collectInto(body->List, m);
   body->Rbrace = expect(token::RBRACE);
   expectSemi();
 
@@ -431,7 +435,7 @@ ast::CommClause* Parser::parseCommClause() {
     expect(token::DEFAULT);
   }
   c->Colon = expect(token::COLON);
-  c->Body = parseStmtList();
+  parseStmtList(c->Body);
   leaveScope();
   return c;
 }
@@ -443,7 +447,7 @@ ast::SelectStmt* Parser::parseSelectStmt() {
   body->Lbrace = expect(token::LBRACE);
   size_t m = mark();
   while (cur_.tok == token::CASE || cur_.tok == token::DEFAULT) keep(parseCommClause());
-  body->List = collect<ast::Stmt>(m);
+  collectInto(body->List, m);
   body->Rbrace = expect(token::RBRACE);
   expectSemi();
   s->Body = body;
@@ -628,19 +632,19 @@ ast::Stmt* Parser::parseStmt() {
   }
 }
 
-ast::List<ast::Stmt*> Parser::parseStmtList() {
+void Parser::parseStmtList(ast::List<ast::Stmt*>& out) {
   size_t m = mark();
   while (cur_.tok != token::CASE && cur_.tok != token::DEFAULT && cur_.tok != token::RBRACE && cur_.tok != token::EOF_) {
     keep(parseStmt());
   }
-  return collect<ast::Stmt>(m);
+  collectInto(out, m);
 }
 
 ast::BlockStmt* Parser::parseBlockStmt() {
   ast::BlockStmt* b = make<ast::BlockStmt>();
   b->Lbrace = expect(token::LBRACE);
   enterScope();
-  b->List = parseStmtList();
+  parseStmtList(b->List);
   leaveScope();
   b->Rbrace = expect2(token::RBRACE);
   return b;

@@ -11,14 +11,14 @@ ast::Ident* Parser::missingIdent() {
   return id;
 }
 
-ast::List<ast::Ident*> Parser::parseIdentList() {
+void Parser::parseIdentList(ast::List<ast::Ident*>& out) {
   size_t m = mark();
   keep(parseIdent());
   while (cur_.tok == token::COMMA) {
     next();
     keep(parseIdent());
   }
-  return collect<ast::Ident>(m);
+  collectInto(out, m);
 }
 
 ast::Expr* Parser::parseType() {
@@ -80,11 +80,9 @@ ast::Ident* Parser::identOf(ast::Expr* x) {
   return id;
 }
 
-ast::List<ast::Ident*> Parser::makeIdentList(ast::Node* const* list, size_t n) {
-  ast::List<ast::Ident*> idents(nodes_);
-  idents.reserve(n);
-  for (size_t i = 0; i < n; i++) idents.push_back(identOf(static_cast<ast::Expr*>(list[i])));
-  return idents;
+void Parser::makeIdentList(ast::Node* const* list, size_t n, ast::List<ast::Ident*>& out) {
+  ast::Ident** p = out.appendSlots(n);
+  for (size_t i = 0; i < n; i++) p[i] = identOf(static_cast<ast::Expr*>(list[i]));
 }
 
 ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
@@ -104,7 +102,7 @@ ast::Field* Parser::parseFieldDecl(LocalScope* scope) {
   size_t n = scratch_.size() - m;
   if (typ != nullptr) {
     // IdentifierList Type
-    f->Names = makeIdentList(&scratch_[m], n);
+    makeIdentList(&scratch_[m], n, f->Names);
     scratch_.truncate(m);
   } else {
     // ["*"] TypeName: an embedded field
@@ -146,7 +144,7 @@ ast::StructType* Parser::parseStructType() {
   // message from parseFieldDecl.
   size_t m = mark();
   while (cur_.tok == token::IDENT || cur_.tok == token::MUL || cur_.tok == token::LPAREN) keep(parseFieldDecl(scope));
-  fields->List = collect<ast::Field>(m);
+  collectInto(fields->List, m);
   dropScope(scope);
   fields->Closing = expect(token::RBRACE);
   t->Fields = fields;
@@ -202,7 +200,7 @@ ast::Expr* Parser::parseVarType(bool isParam) {
   return typ;
 }
 
-ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellipsisOk) {
+void Parser::parseParameterList(LocalScope* scope, bool ellipsisOk, ast::List<ast::Field*>& out) {
   // The first entries (names look like type names until a type follows)
   // and then the fields go on the list stack.
   size_t m = mark();
@@ -216,17 +214,17 @@ ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellips
   if (ast::Expr* typ = tryVarType(ellipsisOk)) {
     // IdentifierList Type { "," IdentifierList Type }
     ast::Field* f = make<ast::Field>();
-    f->Names = makeIdentList(&scratch_[m], scratch_.size() - m);
+    makeIdentList(&scratch_[m], scratch_.size() - m, f->Names);
     f->Type = typ;
     scratch_.truncate(m);
     keep(f);
     if (resolving_) declare(f, 0, scope, false, ast::ObjKind::Var, f->Names);
     resolve(typ);
-    if (!atComma("parameter list", token::RPAREN)) return collect<ast::Field>(m);
+    if (!atComma("parameter list", token::RPAREN)) return collectInto(out, m);
     next();
     while (cur_.tok != token::RPAREN && cur_.tok != token::EOF_) {
       ast::Field* g = make<ast::Field>();
-      g->Names = parseIdentList();
+      parseIdentList(g->Names);
       g->Type = parseVarType(ellipsisOk);
       keep(g);
       if (resolving_) declare(g, 0, scope, false, ast::ObjKind::Var, g->Names);
@@ -234,7 +232,7 @@ ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellips
       if (!atComma("parameter list", token::RPAREN)) break;
       next();
     }
-    return collect<ast::Field>(m);
+    return collectInto(out, m);
   }
 
   // Type { "," Type }: anonymous parameters
@@ -245,13 +243,13 @@ ast::List<ast::Field*> Parser::parseParameterList(LocalScope* scope, bool ellips
     f->Type = typ;
     scratch_[i] = f;
   }
-  return collect<ast::Field>(m);
+  collectInto(out, m);
 }
 
 ast::FieldList* Parser::parseParameters(LocalScope* scope, bool ellipsisOk) {
   ast::FieldList* fl = make<ast::FieldList>();
   fl->Opening = expect(token::LPAREN);
-  if (cur_.tok != token::RPAREN) fl->List = parseParameterList(scope, ellipsisOk);
+  if (cur_.tok != token::RPAREN) parseParameterList(scope, ellipsisOk, fl->List);
   fl->Closing = expect(token::RPAREN);
   return fl;
 }
@@ -315,7 +313,7 @@ ast::InterfaceType* Parser::parseInterfaceType() {
   LocalScope* scope = scopeIn(nullptr);  // private: never searched
   size_t m = mark();
   while (cur_.tok == token::IDENT) keep(parseMethodSpec(scope));
-  methods->List = collect<ast::Field>(m);
+  collectInto(methods->List, m);
   dropScope(scope);
   methods->Closing = expect(token::RBRACE);
   t->Methods = methods;
