@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -42,6 +43,15 @@ struct Markers {
     auto* s = file.New<ValueSpec>();
     s->Names = {ident()};
     return s;
+  }
+
+  // Missing lists the markers made that text does not show.
+  std::vector<std::string> Missing(std::string_view text) const {
+    std::vector<std::string> out;
+    for (const std::string& name : names) {
+      if (text.find(name) == std::string_view::npos) out.push_back(name);
+    }
+    return out;
   }
 
   // make is a node for a child slot of type P*.

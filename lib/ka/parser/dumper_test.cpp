@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lib/ka/ast/markers_test.h"
 #include "lib/ka/parser/dump_test.h"
@@ -16,9 +17,7 @@ void everyChildShows() {
   if constexpr (ast::ChildrenOf<T>::kSize == 0) return;
   ast::testing::Markers m;
   std::string dump = Dump(ast::testing::EveryChildSet<T>(m));
-  for (const std::string& name : m.names) {
-    EXPECT_NE(dump.find(name), std::string::npos) << ast::KindName(T::kKind) << ": " << name << " missing in " << dump;
-  }
+  EXPECT_EQ(m.Missing(dump), std::vector<std::string>{}) << ast::KindName(T::kKind) << ": " << dump;
 }
 
 TEST(Dump, ShowsEveryChildOfEveryKind) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "lib/ka/ast/markers_test.h"
 #include "lib/ka/printer/printer.h"
@@ -33,9 +34,7 @@ void everyChildPrinted() {
   std::string out;
   errors::Error err = FprintNode(out, fset, *x);
   ASSERT_FALSE(err) << ast::KindName(T::kKind) << ": " << err.message();
-  for (const std::string& name : m.names) {
-    EXPECT_NE(out.find(name), std::string::npos) << ast::KindName(T::kKind) << ": " << name << " missing in\n" << out;
-  }
+  EXPECT_EQ(m.Missing(out), std::vector<std::string>{}) << ast::KindName(T::kKind) << ":\n" << out;
 }
 
 TEST(Printer, WritesEveryChildOfEveryKind) {
