@@ -316,10 +316,11 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
     line = lineFor(xpos);
     int prevSize = size;
     const auto* pair = as<ast::KeyValueExpr>(x);
-    // Sizes only count in a list between positioned brackets. An item is
-    // measured as it is printed where it can be; the line break before it
-    // is then made a section break afterwards if its size asks for one.
-    bool measurable = prev.valid() && next.valid();
+    // Sizes only count in a list between positioned brackets, and only
+    // between items: a single one is not measured. An item is measured as
+    // it is printed where it can be; the line break before it is then made
+    // a section break afterwards if its size asks for one.
+    bool measurable = list.size() > 1 && prev.valid() && next.valid();
     bool later = measurable && measurableInPlace(x, depth);
     bool useFF = true;
     if (!later) {

@@ -340,23 +340,12 @@ inline void Printer::putBreaks(size_t nws) {
   wsbuf_.clear();
 }
 
-// The most frequent case of all: a short token or name after nothing, a
-// lone blank or line breaks, with no comment before it. It is written
-// without a call, and nothing else is looked at; false leaves everything
-// to emitPlain. (The printer's position in the source moves on with the
-// token only: white space written before a token never moves it.)
-inline bool Printer::putToken(std::string_view s, bool impliedSemi) {
-  if (dead_ || commentOffset_ < pos_.offset || pos_.line <= 0) return false;
+// Writes a short token or name, with the indentation of its line and a
+// blank before it (blank1), into room checked before. (The printer's
+// position in the source moves on with the token only: white space
+// written before a token never moves it.)
+inline void Printer::putText(std::string_view s, bool impliedSemi, bool blank1) {
   size_t len = s.size();
-  if (len - 1 >= 16) return false;
-  size_t nws = wsbuf_.size();
-  bool blank1 = nws == 1 && wsbuf_[0] == blank;
-  if (nws == 0 || blank1) {
-    if ((out_.column == 1 && static_cast<unsigned>(indent_) > 8) || !out.hasRoom(8 + 1 + 16)) return false;
-  } else {
-    if (!breaksFit(nws)) return false;
-    putBreaks(nws);
-  }
   char* d = out.end();
   size_t k = out_.column == 1 ? putIndent(d) : 0;
   if (blank1) {
@@ -382,6 +371,38 @@ inline bool Printer::putToken(std::string_view s, bool impliedSemi) {
   if (out.size() > limit_) dead_ = true;
   tokOutLine_ = out_.line;
   impliedSemi_ = impliedSemi;
+}
+
+// Whether a token of text s has no comment to place before it and is
+// short enough for putText.
+inline bool Printer::plainToken(std::string_view s) const {
+  return !dead_ && commentOffset_ >= pos_.offset && pos_.line > 0 && s.size() - 1 < 16;
+}
+
+// The most frequent case of all: a short token or name after nothing or a
+// lone blank, with no comment before it, at most a few tabs of indentation
+// and room in the buffer. It is written without a call, and nothing else
+// is looked at; false leaves everything to emitPlain.
+inline bool Printer::putToken(std::string_view s, bool impliedSemi) {
+  if (!plainToken(s)) return false;
+  size_t nws = wsbuf_.size();
+  bool blank1 = nws == 1 && wsbuf_[0] == blank;
+  if ((nws != 0 && !blank1) || (out_.column == 1 && static_cast<unsigned>(indent_) > 8) ||
+      !out.hasRoom(8 + 1 + 16)) {
+    return false;
+  }
+  putText(s, impliedSemi, blank1);
+  return true;
+}
+
+// The next most frequent: such a token after line breaks and indentation
+// changes that putBreaks can write.
+inline bool Printer::putTokenAfterBreaks(std::string_view s, bool impliedSemi) {
+  if (!plainToken(s)) return false;
+  size_t nws = wsbuf_.size();
+  if (nws == 0 || (nws == 1 && wsbuf_[0] == blank) || !breaksFit(nws)) return false;
+  putBreaks(nws);
+  putText(s, impliedSemi, false);
   return true;
 }
 
@@ -390,6 +411,7 @@ inline bool Printer::putToken(std::string_view s, bool impliedSemi) {
 // text go straight into the buffer.
 template <bool isLit>
 __attribute__((noinline)) void Printer::emitPlain(std::string_view s, bool impliedSemi) {
+  if (!isLit && putTokenAfterBreaks(s, impliedSemi)) return;
   if (dead_ || commentBefore(pos_) || !pos_.valid()) {
     emit(s, isLit, impliedSemi);
     return;
@@ -431,18 +453,24 @@ __attribute__((noinline)) void Printer::emitPlain(std::string_view s, bool impli
 
 void Printer::tok(token::Token t) {
   trackOpen();
-  std::string_view s;
-  bool semi = false;
-  if (t < token::NumTokens) {
-    s = kTokenInfo[t].text;
-    semi = kTokenInfo[t].semi;
-  } else {
-    s = token::String(t);
+  if (t >= token::NumTokens) {
+    rareTok(t);
+    return;
   }
+  std::string_view s = kTokenInfo[t].text;
+  bool semi = kTokenInfo[t].semi;
   if (mayCombine(lastTok_, s[0])) wsbuf_.reset(blank);
   lastTok_ = t;
   if (putToken(s, semi)) return;
   emitPlain<false>(s, semi);
+}
+
+// A token outside the table (only a tree built by hand has one).
+__attribute__((noinline)) void Printer::rareTok(token::Token t) {
+  std::string_view s = token::String(t);
+  if (mayCombine(lastTok_, s[0])) wsbuf_.reset(blank);
+  lastTok_ = t;
+  emitPlain<false>(s, false);
 }
 
 void Printer::ident(const ast::Ident* x) {
@@ -967,7 +995,9 @@ void Printer::writeComment(const ast::Comment* c) {
     }
   }
 
-  if (text.size() >= 2 && text[1] == '/') {
+  // A line comment, or a general one on a single line: its lines have no
+  // prefix to remove.
+  if ((text.size() >= 2 && text[1] == '/') || text.find('\n') == std::string_view::npos) {
     writeString(pos, trimRight(text), true);
     indent_ = savedIndent;
     afterMovedComment(pos, startLine);

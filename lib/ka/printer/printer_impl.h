@@ -389,7 +389,11 @@ class Printer {
   bool breaksFit(size_t nws) const;
   size_t putIndent(char* d);
   void putBreaks(size_t nws);
+  void putText(std::string_view s, bool impliedSemi, bool blank1);
+  bool plainToken(std::string_view s) const;
   bool putToken(std::string_view s, bool impliedSemi);
+  bool putTokenAfterBreaks(std::string_view s, bool impliedSemi);
+  void rareTok(token::Token t);
   template <bool isLit>
   void emitPlain(std::string_view s, bool impliedSemi);
   void emitAfterComments(std::string_view data, bool isLit, bool impliedSemi);
