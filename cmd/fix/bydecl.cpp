@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "cmd/fix/fix.h"
 #include "lib/ka/format/format.h"
@@ -33,6 +34,19 @@ struct printed {
   bool resolvedSoFar = false;  // the fix may have seen names resolved short of the whole file
 };
 
+// mentions tells whether the source of d, in text at base, holds one of
+// names (or may: when its extent is not known).
+bool mentions(std::string_view text, int base, const ast::Decl* d, const std::vector<std::string_view>& names) {
+  if (names.empty()) return false;
+  long from = static_cast<long>(d->Pos()) - base, to = static_cast<long>(d->End()) - base;
+  if (d->Pos() == token::NoPos || from < 0 || to < from || static_cast<size_t>(to) > text.size()) return true;
+  std::string_view src = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  for (std::string_view name : names) {
+    if (src.find(name) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // pass parses text a declaration at a time, hands each declaration to f
 // (when there is one; names are then resolved, or, with soFar, resolved
 // to top-level declarations only as far as the declaration ends) and
@@ -50,10 +64,15 @@ printed pass(const std::string& filename, const std::string& text, declFix* f, b
     stream = std::make_unique<::printer::Stream>(p.out, fset, file);
   };
   unsigned mode = parserMode | parser::SkipObjectResolution;
-  if (f != nullptr) mode = parserMode | parser::ResolveByDecl | (soFar ? parser::ResolveSoFar : 0u);
+  std::vector<std::string_view> names;
+  if (f != nullptr) {
+    mode = parserMode | parser::ResolveByDecl | (soFar ? parser::ResolveSoFar : 0u);
+    names = f->names();
+  }
+  const int base = fset.Base();
   parser::FileResult r = parser::ParseFileByDecl(fset, filename, text, mode, [&](ast::File& file, ast::Decl* d) {
     if (stream == nullptr) start(file);
-    if (f != nullptr && f->decl(file, d)) p.changed = true;
+    if (f != nullptr && mentions(text, base, d, names) && f->decl(file, d)) p.changed = true;
     stream->Decl(d);
   });
   if (r.file == nullptr) {
@@ -158,7 +177,7 @@ errors::Error settle(const std::string& filename, current& cur, std::string firs
     return srcdriver::CheckPrinted(filename, *cur.text);
   }
   cur.take(std::move(first));
-  cur.last = *cur.text;
+  cur.last = std::move(again.out);
   cur.lastChecked = true;
   return {};
 }

@@ -87,7 +87,9 @@ TEST_F(ByDecl, NamesResolveAsInTheWholeTree) {
     EXPECT_EQ(got.log, want.log) << c.src;
     EXPECT_EQ(got.err, want.err) << c.src;
     EXPECT_EQ(got.text, want.text) << c.src;
-    if (!c.has.empty()) EXPECT_NE(got.text.find(c.has), std::string::npos) << c.src << "\n" << got.text;
+    if (!c.has.empty()) {
+      EXPECT_NE(got.text.find(c.has), std::string::npos) << c.src << "\n" << got.text;
+    }
   }
 }
 

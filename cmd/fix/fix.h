@@ -55,7 +55,8 @@ struct fix {
 //
 // names are those whose resolution to a top-level declaration the fix
 // looks at: names resolve only as far as each declaration ends unless one
-// of them is declared at top level.
+// of them is declared at top level. decl is given only the declarations
+// whose source mentions one of them: it changes no other.
 class declFix {
  public:
   virtual ~declFix() = default;
