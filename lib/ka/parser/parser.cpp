@@ -485,9 +485,10 @@ void Parser::parseFile() {
   nodes_ = declNodes_;
   while (cur_.tok != token::EOF_) {
     ast::Decl* d = parseDecl(declStart);
-    declEnd();
+    // (Without name resolution there is nothing to settle.)
+    if (resolving_) declEnd();
     if (errors_.Empty()) (*each_)(*tree_, d);
-    declGone();
+    if (resolving_) declGone();
     declNodes_->Rewind();
   }
 }
