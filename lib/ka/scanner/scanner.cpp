@@ -507,19 +507,27 @@ void Scanner::scanNewline(Tok& t, int i) {
     // no recursion.
     const unsigned char* s = s_;
     do {
-      addLine(++i);
+      if (!addLineInRoom(i + 1)) [[unlikely]] return growLines(t, i);
+      i++;
       while ((byteClass.of[s[i]] & kBlankByte) != 0) i++;
     } while (s[i] == '\n');
     offset_ = i;
     return ScanInto(t);
   }
-  addLine(i + 1);
+  if (!addLineInRoom(i + 1)) [[unlikely]] return growLines(t, i);
   offset_ = i + 1;
   t.pos = static_cast<token::Pos>(base_ + i);
   t.tok = token::SEMICOLON;
   t.lit = "\n";
   semiTok_ = token::SEMICOLON;
   readAhead(i + 1);
+}
+
+// growLines makes room in the line table and goes on with the newline at
+// offset i.
+void Scanner::growLines(Tok& t, int i) {
+  file_->ReserveLines(2 * static_cast<size_t>(file_->LineCount()) + 16);
+  return scanNewline(t, i);
 }
 
 // scanIdentifierRest finishes an identifier that starts at start and

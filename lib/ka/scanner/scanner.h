@@ -77,6 +77,13 @@ class Scanner {
     lineOffset_ = offset;
     file_->AddLine(offset);
   }
+  // addLineInRoom is addLine for a line table with room for one more,
+  // which it tells: the newlines between tokens take no call, so that
+  // their path needs no registers saved.
+  bool addLineInRoom(int offset) {
+    lineOffset_ = offset;
+    return file_->AddLineInRoom(offset);
+  }
   // The character-wise reading of the rarer forms (numbers, escapes, rune
   // literals, identifiers beyond ASCII): ch_ is the character at offset_.
   void load();
@@ -102,6 +109,7 @@ class Scanner {
   int scanRawString(int offset, bool* hasCR);
   [[gnu::noinline]] void scanRare(Tok& t, int offset);
   [[gnu::noinline]] void scanNewline(Tok& t, int offset);
+  [[gnu::noinline]] void growLines(Tok& t, int offset);
   [[gnu::noinline]] void scanOperator(Tok& t, int offset);
   [[gnu::noinline]] void scanWord(Tok& t, int offset);
   [[gnu::noinline]] void scanKeyword(Tok& t, const token::internal::KeywordSlot& k);

@@ -235,6 +235,34 @@ TEST(Scanner, LineTableAndDirectives) {
   EXPECT_EQ(file->LineCount(), 5);
 }
 
+// The line table is sized from the source up front and grown where the
+// lines are shorter than expected: every newline is recorded, whether it
+// ends a statement or not, and every token's line is right.
+TEST(Scanner, LineTableOfManyShortLines) {
+  std::string src;
+  std::vector<int> want = {0};
+  for (int i = 0; i < 3000; i++) {
+    src += i % 3 == 0 ? "\n" : i % 3 == 1 ? "x\n" : "\t)\n";
+    want.push_back(static_cast<int>(src.size()));
+  }
+  src += "y";
+  token::FileSet fset;
+  token::File* file = fset.AddFile("f.ka", static_cast<int>(src.size()));
+  Scanner s;
+  s.Init(file, src, nullptr, 0);
+  int line = 0;
+  for (;;) {
+    Scanner::Tok t = s.Scan();
+    if (t.tok == token::EOF_) break;
+    if (t.tok == token::SEMICOLON) continue;
+    int got = fset.ToPosition(t.pos).Line;
+    EXPECT_GT(got, line) << "token " << token::String(t.tok);
+    line = got;
+  }
+  EXPECT_EQ(line, 3001);
+  EXPECT_EQ(file->Lines(), want);
+}
+
 TEST(Scanner, EndOfInputRepeats) {
   token::FileSet fset;
   token::File* file = fset.AddFile("", 1);

@@ -54,6 +54,14 @@ class File {
   void AddLine(int offset) {
     if (offset > lines_.back() && offset <= size_) lines_.push_back(offset);
   }
+  // AddLineInRoom is AddLine when the table has room for one more line
+  // start; when it is full it does nothing and returns false, so that
+  // the caller may grow it (ReserveLines) elsewhere.
+  bool AddLineInRoom(int offset) {
+    if (lines_.size() == lines_.capacity()) return false;
+    if (offset > lines_.back() && offset <= size_) lines_.emplace_back(offset);
+    return true;
+  }
   // ReserveLines makes room for n line starts, for a reader that can tell
   // about how many lines are coming.
   void ReserveLines(size_t n) { lines_.reserve(n); }
