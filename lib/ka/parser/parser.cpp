@@ -56,9 +56,11 @@ int Parser::lineOf(token::Pos p) const {
   return file_->Line(p);
 }
 
-ast::Comment* Parser::consumeComment(int* endline) {
+// consumeComment takes the comment in hand, which starts on line, and sets
+// endline to the line it ends on.
+ast::Comment* Parser::consumeComment(int line, int* endline) {
   // A general comment may end on a later line than it starts.
-  *endline = lineOf(cur_.pos);
+  *endline = line;
   if (cur_.lit.size() > 1 && cur_.lit[1] == '*') {
     for (char c : cur_.lit) {
       if (c == '\n') (*endline)++;
@@ -73,13 +75,16 @@ ast::Comment* Parser::consumeComment(int* endline) {
 
 // consumeCommentGroup collects the comments that follow each other with at
 // most n line breaks between them into a group, and records the group.
-ast::CommentGroup* Parser::consumeCommentGroup(int n, int* endline) {
+// The comment in hand starts on *line; on return *line is the line of the
+// token in hand, whatever it is (each line is looked up once).
+ast::CommentGroup* Parser::consumeCommentGroup(int n, int* endline, int* line) {
   ast::CommentGroup* g = tree_->New<ast::CommentGroup>();
-  *endline = lineOf(cur_.pos);
+  *endline = *line;
   groupScratch_.clear();
-  while (cur_.tok == token::COMMENT && lineOf(cur_.pos) <= *endline + n) {
-    groupScratch_.push_back(consumeComment(endline));
-  }
+  do {
+    groupScratch_.push_back(consumeComment(*line, endline));
+    *line = lineOf(cur_.pos);
+  } while (cur_.tok == token::COMMENT && *line <= *endline + n);
   g->List.assign(groupScratch_.begin(), groupScratch_.end());
   tree_->Comments.push_back(g);
   return g;
@@ -94,13 +99,14 @@ void Parser::nextComments(token::Pos prev) {
   lineComment_ = nullptr;
   ast::CommentGroup* comment = nullptr;
   int endline = -1;
-  if (lineOf(cur_.pos) == lineOf(prev)) {
-    comment = consumeCommentGroup(0, &endline);
-    if (lineOf(cur_.pos) != endline || cur_.tok == token::EOF_) lineComment_ = comment;
+  int line = lineOf(cur_.pos);  // of the token in hand, kept up to date
+  if (line == lineOf(prev)) {
+    comment = consumeCommentGroup(0, &endline, &line);
+    if (line != endline || cur_.tok == token::EOF_) lineComment_ = comment;
   }
   endline = -1;
-  while (cur_.tok == token::COMMENT) comment = consumeCommentGroup(1, &endline);
-  if (endline + 1 == lineOf(cur_.pos)) leadComment_ = comment;
+  while (cur_.tok == token::COMMENT) comment = consumeCommentGroup(1, &endline, &line);
+  if (endline + 1 == line) leadComment_ = comment;
   commentsAt_ = cur_.pos;
 }
 

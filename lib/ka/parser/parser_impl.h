@@ -272,8 +272,8 @@ class Parser {
   ast::CommentGroup* leadComment() const { return commentsAt_ == cur_.pos ? leadComment_ : nullptr; }
   ast::CommentGroup* lineComment() const { return commentsAt_ == cur_.pos ? lineComment_ : nullptr; }
   void nextComments(token::Pos prev);
-  ast::Comment* consumeComment(int* endline);
-  ast::CommentGroup* consumeCommentGroup(int n, int* endline);
+  ast::Comment* consumeComment(int line, int* endline);
+  ast::CommentGroup* consumeCommentGroup(int n, int* endline, int* line);
   int lineOf(token::Pos p) const;
 
   void error(token::Pos pos, const std::string& msg);
