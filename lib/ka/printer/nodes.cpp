@@ -1118,42 +1118,22 @@ bool Printer::indentList(const ast::List<ast::Expr*>& list) {
 }
 
 // Whether x, which starts and ends on different source lines, is printed
-// over several lines too. The brackets of an index or slice expression
-// keep no line break of their own ("s[i:\n]" prints as "s[i:]"): such an
-// expression spans lines only where its operand or an index does, or a
-// comment inside breaks the line. Anything else is taken to span lines.
+// over several lines too. Not every line break of the source is kept
+// ("s[i:\n]" prints as "s[i:]", "+\nb" as "+b"), and the output, printed
+// again, must come to the same answer: x is printed apart to see, and the
+// comments that leaves out count where they break lines.
 bool Printer::spansLines(const ast::Expr* x) {
-  for (;;) {
-    token::Pos lbrack, rbrack;
-    const ast::Expr* parts[3] = {nullptr, nullptr, nullptr};
-    if (const auto* ix = as<ast::IndexExpr>(x)) {
-      lbrack = ix->Lbrack;
-      rbrack = ix->Rbrack;
-      parts[0] = ix->Index;
-      x = ix->X;
-    } else if (const auto* sx = as<ast::SliceExpr>(x)) {
-      lbrack = sx->Lbrack;
-      rbrack = sx->Rbrack;
-      parts[0] = sx->Low;
-      parts[1] = sx->High;
-      parts[2] = sx->Max;
-      x = sx->X;
-    } else {
-      return x == nullptr || lineFor(startOf(x)) < lineFor(endOf(x));
-    }
-    SrcPos from = posFor(lbrack), to = posFor(rbrack);
-    if (!from.valid() || !to.valid()) return true;
-    for (const ast::Expr* p : parts) {
-      if (p != nullptr && lineFor(startOf(p)) < lineFor(endOf(p)) && spansLines(p)) return true;
-    }
-    bool breaks = pendingCommentIn(from, to, [&](const ast::Comment* c) {
-      std::string_view text = c->Text;
-      return text.size() >= 2 && (text[1] == '/' || text.find('\n') != std::string_view::npos || lineEndsAfter(c) ||
-                                  lineBeginsBefore(c));
-    });
-    if (breaks) return true;
-    if (x == nullptr || lineFor(startOf(x)) == lineFor(endOf(x))) return false;
-  }
+  // (A measuring printer gives up at the first line break anyway.)
+  if (raw_) return true;
+  if (commentIn(posFor(x->Pos()), posFor(x->End()), true) || breakingCommentIn(x) || commentOpensBraces(x)) return true;
+  if (sh_->pool.size() <= sh_->depth) sh_->pool.push_back(std::make_unique<Printer>(tf_, true, sh_));
+  Printer& q = *sh_->pool[sh_->depth];
+  sh_->depth++;
+  q.resetRaw(kInfinity);
+  q.printNode(x);
+  q.finish();
+  sh_->depth--;
+  return q.dead_;
 }
 
 void Printer::stmt(const ast::Stmt* st, bool nextIsRBrace) {
