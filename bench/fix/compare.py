@@ -24,6 +24,7 @@ VARIANTS = [
     ('import "net"\n', ADDR),
     ('import (\n\t"net"\n\t"ka/printer"\n)\n', ADDR + CONFIG),
     ('import "net"\n', ADDR + "\nvar net = 3\n"),
+    ('import "net"\n', "\nvar _ net.Conn\n"),
     ('import "ka.dev/x/tools/ka/exact"\n', EXACT),
     ('import (\n\t"ka.dev/x/tools/ka/types"\n\t"ka.dev/x/tools/ka/exact"\n)\n',
      EXACT + "\nvar exact = 1\n\nfunc taken() { constant := 2; _ = constant }\n"),

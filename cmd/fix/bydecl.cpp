@@ -34,17 +34,20 @@ struct printed {
   bool resolvedSoFar = false;  // the fix may have seen names resolved short of the whole file
 };
 
-// mentions tells whether the source of d, in text at base, holds one of
-// names (or may: when its extent is not known).
-bool mentions(std::string_view text, int base, const ast::Decl* d, const std::vector<std::string_view>& names) {
-  if (names.empty()) return false;
-  long from = static_cast<long>(d->Pos()) - base, to = static_cast<long>(d->End()) - base;
-  if (d->Pos() == token::NoPos || from < 0 || to < from || static_cast<size_t>(to) > text.size()) return true;
-  std::string_view src = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
-  for (std::string_view name : names) {
-    if (src.find(name) != std::string_view::npos) return true;
+bool holdsAny(std::string_view text, const std::vector<std::string_view>& words) {
+  for (std::string_view w : words) {
+    if (text.find(w) != std::string_view::npos) return true;
   }
   return false;
+}
+
+// mentions tells whether the source of d, in text at base, holds one of
+// words (or may: when its extent is not known).
+bool mentions(std::string_view text, int base, const ast::Decl* d, const std::vector<std::string_view>& words) {
+  if (words.empty()) return false;
+  long from = static_cast<long>(d->Pos()) - base, to = static_cast<long>(d->End()) - base;
+  if (d->Pos() == token::NoPos || from < 0 || to < from || static_cast<size_t>(to) > text.size()) return true;
+  return holdsAny(text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)), words);
 }
 
 // pass parses text a declaration at a time, hands each declaration to f
@@ -64,15 +67,15 @@ printed pass(const std::string& filename, const std::string& text, declFix* f, b
     stream = std::make_unique<::printer::Stream>(p.out, fset, file);
   };
   unsigned mode = parserMode | parser::SkipObjectResolution;
-  std::vector<std::string_view> names;
+  std::vector<std::string_view> words;
   if (f != nullptr) {
     mode = parserMode | parser::ResolveByDecl | (soFar ? parser::ResolveSoFar : 0u);
-    names = f->names();
+    words = f->words();
   }
   const int base = fset.Base();
   parser::FileResult r = parser::ParseFileByDecl(fset, filename, text, mode, [&](ast::File& file, ast::Decl* d) {
     if (stream == nullptr) start(file);
-    if (f != nullptr && mentions(text, base, d, names) && f->decl(file, d)) p.changed = true;
+    if (f != nullptr && mentions(text, base, d, words) && f->decl(file, d)) p.changed = true;
     stream->Decl(d);
   });
   if (r.file == nullptr) {
@@ -115,13 +118,30 @@ std::optional<printed> fixPass(const std::string& filename, const std::string& t
       parser::ParseFileByDecl(fset, filename, text, parserMode | parser::ImportsOnly, [](ast::File&, ast::Decl*) {});
   bool parsed = h.file != nullptr && !h.err;
   if (parsed && !mayChangeWith(f, *h.file)) return std::nullopt;
+  bool gathers = false;
+  if (parsed) {
+    // Neither the imports nor any declaration can change when the words
+    // that a changed declaration holds are nowhere in the text. (Starting
+    // changes the imports of the tree it is given.)
+    std::unique_ptr<declFix> probe = f.byDecl();
+    gathers = probe->gathers(*h.file);
+    if (!probe->start(*h.file) && !holdsAny(text, probe->words())) return std::nullopt;
+  }
   for (bool soFar : {true, false}) {
     std::unique_ptr<declFix> fx = f.byDecl();
-    if (parsed && fx->gathers(*h.file)) gather(filename, text, fx.get());
+    if (gathers) gather(filename, text, fx.get());
     printed p = pass(filename, text, fx.get(), soFar);
     if (!p.resolvedSoFar) return p;
   }
   return std::nullopt;  // not reached: the second pass knows the names
+}
+
+// syntaxErrors is what parsing text reports, for a text no pass parsed.
+errors::Error syntaxErrors(const std::string& filename, const std::string& text) {
+  token::FileSet fset;
+  parser::FileResult r = parser::ParseFileByDecl(fset, filename, text, parserMode, [](ast::File&, ast::Decl*) {});
+  if (r.file == nullptr && !r.err) return errors::New("cannot add " + filename + " to the position table");
+  return r.err;
 }
 
 // The state between the steps: the current text, of which the current
@@ -220,11 +240,13 @@ errors::Error fixByDecl(const std::string& filename, std::string& src, bool keep
   log->clear();
   current cur(&src);
   std::string names;
+  bool parsedSrc = false;  // a pass parsed the input (and would have reported its errors)
   for (const fix& f : fixes) {
     if (!selected(f, allowed, force)) continue;
     std::optional<printed> run = fixPass(filename, *cur.text, f);
     if (!run.has_value()) continue;
     printed& p = *run;
+    parsedSrc = true;
     if (!p.parsed) return cur.ours ? srcdriver::CheckPrinted(filename, *cur.text) : p.err;
     // A fix that changed nothing leaves the tree unprinted.
     if (!p.changed) continue;
@@ -235,7 +257,7 @@ errors::Error fixByDecl(const std::string& filename, std::string& src, bool keep
     if (!keep && !cur.ours) std::string().swap(src);
     if (errors::Error err = settle(filename, cur, std::move(p.out), p.grouped)) return err;
   }
-  if (names.empty()) return {};
+  if (names.empty()) return parsedSrc ? errors::Error() : syntaxErrors(filename, src);
   *log = names.substr(1);
   return lastPrint(filename, cur, newText);
 }

@@ -78,9 +78,15 @@ TEST_F(ByDecl, NamesResolveAsInTheWholeTree) {
       {"package p\n\nimport (\n\t\"net\"\n\t\"ka/printer\"\n\t\"ka.dev/x/tools/ka/exact\"\n)\n\nvar v exact.Value" + addr +
            "\nvar c = printer.Config{m, 8}\n",
        "Tabwidth"},
-      // errors: the user's, before and after the imports
+      // errors: the user's, before and after the imports, also where no
+      // fix finds anything to change
       {"package p\n\nimport \"net\"" + addr + "\nfunc (\n", ""},
       {"package p\n\nimport (\n\t\"net\"\n" + addr, ""},
+      {"package p\n\nimport \"net\"\n\nvar n net.Conn\n\nfunc (\n", ""},
+      {"package p\n\nimport (\n\t\"ka/printer\"\n\t\"net\"\n)\n\nvar c = printer.Config{Mode: m}\n\nvar d = {\n", ""},
+      // nothing to change: literals keyed already, or none
+      {"package p\n\nimport \"net\"\n\nvar a = net.TCPAddr{IP: ip}\n\nvar n net.Conn\n", ""},
+      {"package p\n\nimport \"net\"\n\nvar n net.Conn\n", ""},
   };
   for (const auto& c : cases) {
     outcome got = fixed(c.src, fix::kafmtFile), want = fixed(c.src, wholeTree);

@@ -24,6 +24,8 @@ namespace {
 // Only the imports change.
 class contextDecls : public declFix {
  public:
+  // The declarations never change.
+  std::vector<std::string_view> words() const override { return {}; }
   bool start(ast::File& file) override { return ctxfix(&file); }
   bool decl(ast::File&, ast::Decl*) override { return false; }
 };

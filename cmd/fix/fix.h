@@ -55,12 +55,15 @@ struct fix {
 //
 // names are those whose resolution to a top-level declaration the fix
 // looks at: names resolve only as far as each declaration ends unless one
-// of them is declared at top level. decl is given only the declarations
-// whose source mentions one of them: it changes no other.
+// of them is declared at top level. words are those of which a
+// declaration that decl changes holds one in its source: decl is given no
+// other, and a file that holds none is not worked on unless start
+// changes its imports.
 class declFix {
  public:
   virtual ~declFix() = default;
   virtual std::vector<std::string_view> names() const { return {}; }
+  virtual std::vector<std::string_view> words() const = 0;
   virtual bool gathers(ast::File& head) { return false; }
   virtual void gather(ast::File& file, ast::Decl* d) {}
   virtual bool start(ast::File& file) = 0;

@@ -75,6 +75,7 @@ namespace {
 class katypesDecls : public declFix {
  public:
   std::vector<std::string_view> names() const override { return {"exact"}; }
+  std::vector<std::string_view> words() const override { return {"exact"}; }
   bool gathers(ast::File& head) override { return imports(&head, exactPath()); }
   void gather(ast::File&, ast::Decl* d) override {
     // Any identifier of that name, with or without object, takes it.

@@ -67,6 +67,7 @@ bool keyAddrLiterals(ast::File* file, ast::Node* root) {
 class netipv6zoneDecls : public declFix {
  public:
   std::vector<std::string_view> names() const override { return {"net"}; }
+  std::vector<std::string_view> words() const override { return {"IPAddr", "UDPAddr", "TCPAddr"}; }
   bool start(ast::File& file) override {
     active_ = imports(&file, "net");
     return false;

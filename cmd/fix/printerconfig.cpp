@@ -50,6 +50,7 @@ bool keyConfigLiterals(ast::File* file, ast::Node* root) {
 class printerconfigDecls : public declFix {
  public:
   std::vector<std::string_view> names() const override { return {"printer"}; }
+  std::vector<std::string_view> words() const override { return {"Config"}; }
   bool start(ast::File& file) override {
     active_ = imports(&file, "ka/printer");
     return false;
