@@ -51,13 +51,6 @@ ast::Expr* Parser::badExpr(token::Pos from, token::Pos to) {
   return b;
 }
 
-[[gnu::always_inline]] inline void Parser::parseExprListOnStack(bool lhs) {
-  keep(checkExpr(parseExpr(lhs)));
-  while (cur_.tok == token::COMMA) {
-    next();
-    keep(checkExpr(parseExpr(lhs)));
-  }
-}
 
 void Parser::parseExprList(bool lhs, ast::List<ast::Expr*>& out) {
   size_t m = mark();
@@ -71,23 +64,6 @@ ast::List<ast::Expr*> Parser::parseLhsList() {
   return collect<ast::Expr>(m);
 }
 
-void Parser::parseLhsListOnStack() {
-  size_t m = mark();
-  parseExprListOnStack(true);
-  switch (cur_.tok) {
-    case token::DEFINE:
-      // A short variable declaration: the caller declares the names once
-      // the right side is parsed.
-      break;
-    case token::COLON:
-      // A label (declared by the caller), or a select clause where a lone
-      // name before ":" is an error anyway.
-      break;
-    default:
-      // The names must be declared elsewhere.
-      for (size_t i = m; i < scratch_.size(); i++) resolve(static_cast<ast::Expr*>(scratch_[i]));
-  }
-}
 
 void Parser::parseRhsList(ast::List<ast::Expr*>& out) { parseExprList(false, out); }
 

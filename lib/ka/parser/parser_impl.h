@@ -567,6 +567,34 @@ struct NestGuard {
 // them (duplicates and "_" included).
 void gatherTopLevel(const ast::Decl* d, std::vector<std::string_view>& names);
 
+// The expression lists that stay on the list stack, inline where they
+// are parsed.
+[[gnu::always_inline]] inline void Parser::parseExprListOnStack(bool lhs) {
+  keep(checkExpr(parseExpr(lhs)));
+  while (cur_.tok == token::COMMA) {
+    next();
+    keep(checkExpr(parseExpr(lhs)));
+  }
+}
+
+[[gnu::always_inline]] inline void Parser::parseLhsListOnStack() {
+  size_t m = mark();
+  parseExprListOnStack(true);
+  switch (cur_.tok) {
+    case token::DEFINE:
+      // A short variable declaration: the caller declares the names once
+      // the right side is parsed.
+      break;
+    case token::COLON:
+      // A label (declared by the caller), or a select clause where a lone
+      // name before ":" is an error anyway.
+      break;
+    default:
+      // The names must be declared elsewhere.
+      for (size_t i = m; i < scratch_.size(); i++) resolve(static_cast<ast::Expr*>(scratch_[i]));
+  }
+}
+
 // Syntax predicates on expressions.
 bool isTypeName(const ast::Expr* x);
 bool isLiteralType(const ast::Expr* x);
