@@ -465,10 +465,4 @@ ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
   return x;
 }
 
-ast::Expr* Parser::parseExpr(bool lhs) { return parseBinaryExpr(lhs, token::LowestPrec + 1); }
-
-ast::Expr* Parser::parseRhs() { return checkExpr(parseExpr(false)); }
-
-ast::Expr* Parser::parseRhsOrType() { return checkExprOrType(parseExpr(false)); }
-
 }  // namespace parser

@@ -198,14 +198,6 @@ void Parser::expectSemiSlow() {
   }
 }
 
-bool Parser::atComma(const char* context, token::Token follow) {
-  if (cur_.tok == token::COMMA) return true;
-  if (cur_.tok != follow) [[unlikely]] {
-    missingComma(context);
-    return true;  // as if the comma were there
-  }
-  return false;
-}
 
 namespace {
 

@@ -301,7 +301,16 @@ class Parser {
     expectSemiSlow();
   }
   void expectSemiSlow();
-  bool atComma(const char* context, token::Token follow);
+  // atComma tells whether a list goes on after an element: at a comma,
+  // or (reported) at anything but the token that closes it.
+  bool atComma(const char* context, token::Token follow) {
+    if (cur_.tok == token::COMMA) return true;
+    if (cur_.tok != follow) [[unlikely]] {
+      missingComma(context);
+      return true;  // as if the comma were there
+    }
+    return false;
+  }
   enum SyncSet { stmtStart, declStart, exprEnd };
   void advance(SyncSet to);
   token::Pos safePos(token::Pos p) const;
@@ -392,9 +401,9 @@ class Parser {
   ast::Expr* parseUnaryExpr(bool lhs);
   ast::Expr* parseUnaryOp();
   ast::Expr* parseBinaryExpr(bool lhs, int prec1);
-  ast::Expr* parseExpr(bool lhs);
-  ast::Expr* parseRhs();
-  ast::Expr* parseRhsOrType();
+  ast::Expr* parseExpr(bool lhs) { return parseBinaryExpr(lhs, token::LowestPrec + 1); }
+  ast::Expr* parseRhs() { return checkExpr(parseExpr(false)); }
+  ast::Expr* parseRhsOrType() { return checkExprOrType(parseExpr(false)); }
   ast::Expr* badExpr(token::Pos from, token::Pos to);
 
   // ---- statements (stmt.cpp)
