@@ -152,22 +152,16 @@ void Parser::expectFailed(token::Token tok) {
   errorExpected(cur_.pos, what);
 }
 
-// expect2 is expect, but gives no position when the token is missing.
-token::Pos Parser::expect2(token::Token tok) {
-  token::Pos pos = token::NoPos;
-  if (cur_.tok == tok) {
-    pos = cur_.pos;
-  } else {
-    expectFailed(tok);
-  }
+// expect2Failed is expect2 when the token in hand is not tok.
+token::Pos Parser::expect2Failed(token::Token tok) {
+  expectFailed(tok);
   next();
-  return pos;
+  return token::NoPos;
 }
 
-// expectClosing is expect with a clearer message for the usual mistake of
-// a missing comma before a newline.
-token::Pos Parser::expectClosing(token::Token tok, const char* context) {
-  if (cur_.tok != tok && cur_.tok == token::SEMICOLON && cur_.lit == "\n") [[unlikely]] {
+// expectClosingFailed is expectClosing when the token in hand is not tok.
+token::Pos Parser::expectClosingFailed(token::Token tok, const char* context) {
+  if (cur_.tok == token::SEMICOLON && cur_.lit == "\n") {
     missingComma(context);
     next();
   }

@@ -289,8 +289,23 @@ class Parser {
   }
   [[gnu::noinline]] void expectFailed(token::Token tok);
   [[gnu::noinline]] void missingComma(const char* context);
-  token::Pos expect2(token::Token tok);
-  token::Pos expectClosing(token::Token tok, const char* context);
+  // expect2 is expect, but gives no position when the token is missing.
+  token::Pos expect2(token::Token tok) {
+    if (cur_.tok != tok) [[unlikely]] return expect2Failed(tok);
+    token::Pos pos = cur_.pos;
+    next();
+    return pos;
+  }
+  [[gnu::noinline]] token::Pos expect2Failed(token::Token tok);
+  // expectClosing is expect with a clearer message for the usual mistake
+  // of a missing comma before a newline.
+  token::Pos expectClosing(token::Token tok, const char* context) {
+    if (cur_.tok != tok) [[unlikely]] return expectClosingFailed(tok, context);
+    token::Pos pos = cur_.pos;
+    next();
+    return pos;
+  }
+  [[gnu::noinline]] token::Pos expectClosingFailed(token::Token tok, const char* context);
   // expectSemi takes the ";" that ends most statements and declarations
   // inline; the rest is expectSemiSlow.
   void expectSemi() {
