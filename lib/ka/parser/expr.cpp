@@ -442,8 +442,16 @@ constexpr PrecTable precTable;
 // levels recurse at most once per level, so a long chain such as a sum of
 // many terms needs no deep recursion and counts as no nesting.
 ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
-  const PrecTable& prec = precTable;
   ast::Expr* x = parseUnaryExpr(lhs);
+  if (precTable.of[cur_.tok] < prec1) return x;  // most operands stand alone
+  return parseBinaryRest(x, lhs, prec1);
+}
+
+// parseBinaryRest goes on after the operand x with the operators of at
+// least precedence prec1. An operand is parsed here and only an operator
+// binding tighter after it recurses, for that level.
+ast::Expr* Parser::parseBinaryRest(ast::Expr* x, bool lhs, int prec1) {
+  const PrecTable& prec = precTable;
   for (;;) {
     token::Token op = cur_.tok;
     int oprec = prec.of[op];
@@ -454,7 +462,8 @@ ast::Expr* Parser::parseBinaryExpr(bool lhs, int prec1) {
       resolve(x);
       lhs = false;
     }
-    ast::Expr* y = parseBinaryExpr(false, oprec + 1);
+    ast::Expr* y = parseUnaryExpr(false);
+    if (prec.of[cur_.tok] > oprec) y = parseBinaryRest(y, false, oprec + 1);
     ast::BinaryExpr* b = make<ast::BinaryExpr>();
     b->X = checkExpr(x);
     b->OpPos = pos;

@@ -416,6 +416,7 @@ class Parser {
   ast::Expr* parseUnaryExpr(bool lhs);
   ast::Expr* parseUnaryOp();
   ast::Expr* parseBinaryExpr(bool lhs, int prec1);
+  ast::Expr* parseBinaryRest(ast::Expr* x, bool lhs, int prec1);
   ast::Expr* parseExpr(bool lhs) { return parseBinaryExpr(lhs, token::LowestPrec + 1); }
   ast::Expr* parseRhs() { return checkExpr(parseExpr(false)); }
   ast::Expr* parseRhsOrType() { return checkExprOrType(parseExpr(false)); }
