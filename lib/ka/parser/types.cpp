@@ -170,7 +170,7 @@ ast::StarExpr* Parser::parsePointerType() {
 
 // tryVarType parses a parameter or field type, "...T" as well for
 // parameters. A plain name in the result is not resolved.
-ast::Expr* Parser::tryVarType(bool isParam) {
+[[gnu::always_inline]] inline ast::Expr* Parser::tryVarType(bool isParam) {
   if (isParam && cur_.tok == token::ELLIPSIS) {
     token::Pos pos = cur_.pos;
     next();
