@@ -830,23 +830,19 @@ void Printer::sliceSuffix(const ast::SliceExpr* x, int depth) {
 void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
   if (e == nullptr || dead_) return;
   // An expression that starts with its first operand gets its position
-  // when that operand is printed; the others take theirs here.
+  // when that operand is printed; the others take theirs here, each case
+  // first.
   switch (e->kind) {
-    case ast::Kind::BinaryExpr:
-    case ast::Kind::KeyValueExpr:
-    case ast::Kind::SelectorExpr:
-    case ast::Kind::TypeAssertExpr:
-    case ast::Kind::IndexExpr:
-    case ast::Kind::SliceExpr:
-    case ast::Kind::CallExpr: break;
-    case ast::Kind::CompositeLit:
-      if (static_cast<const ast::CompositeLit*>(e)->Type == nullptr) setPos(startOf(e));
+    case ast::Kind::BadExpr:
+      setPos(startOf(e));
+      badText("BadExpr");
       break;
-    default: setPos(startOf(e)); break;
-  }
-  switch (e->kind) {
-    case ast::Kind::BadExpr: badText("BadExpr"); break;
-    case ast::Kind::Ident: ident(static_cast<const ast::Ident*>(e)); break;
+    case ast::Kind::Ident: {
+      const auto* x = static_cast<const ast::Ident*>(e);
+      setPos(x->NamePos);
+      ident(x);
+      break;
+    }
     case ast::Kind::BinaryExpr: binaryExpr(static_cast<const ast::BinaryExpr*>(e), prec1, depth); break;
     case ast::Kind::KeyValueExpr: {
       const auto* x = static_cast<const ast::KeyValueExpr*>(e);
@@ -858,6 +854,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       break;
     }
     case ast::Kind::StarExpr: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::StarExpr*>(e);
       if (token::UnaryPrec < prec1) {
         tok(token::LPAREN);
@@ -871,6 +868,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       break;
     }
     case ast::Kind::UnaryExpr: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::UnaryExpr*>(e);
       if (token::UnaryPrec < prec1) {
         tok(token::LPAREN);
@@ -884,6 +882,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       break;
     }
     case ast::Kind::BasicLit: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::BasicLit*>(e);
       // Numbers are measured as they are printed, normalised: measured as
       // written, a literal that normalisation shortens could end a section
@@ -897,6 +896,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       break;
     }
     case ast::Kind::FuncLit: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::FuncLit*>(e);
       token::Pos fp = x->Type != nullptr ? x->Type->Pos() : token::NoPos;
       setPos(fp);
@@ -907,6 +907,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       break;
     }
     case ast::Kind::ParenExpr: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::ParenExpr*>(e);
       // One pair of parentheses is enough. The outer one stays: the list
       // around the expression decides its line breaks on the position of
@@ -928,6 +929,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
     case ast::Kind::CallExpr: postfixChain(e, depth); break;
     case ast::Kind::CompositeLit: {
       const auto* x = static_cast<const ast::CompositeLit*>(e);
+      if (x->Type == nullptr) setPos(startOf(e));
       if (x->Type != nullptr) expr1(x->Type, token::HighestPrec, depth);
       level_++;
       setPos(x->Lbrace);
@@ -950,12 +952,14 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       break;
     }
     case ast::Kind::Ellipsis: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::Ellipsis*>(e);
       tok(token::ELLIPSIS);
       if (x->Elt != nullptr) expr(x->Elt);
       break;
     }
     case ast::Kind::ArrayType: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::ArrayType*>(e);
       tok(token::LBRACK);
       if (x->Len != nullptr) expr(x->Len);
@@ -967,24 +971,28 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       break;
     }
     case ast::Kind::StructType: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::StructType*>(e);
       tok(token::STRUCT);
       fieldList(x->Fields, true);
       break;
     }
     case ast::Kind::FuncType: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::FuncType*>(e);
       tok(token::FUNC);
       signature(x->Params, x->Results);
       break;
     }
     case ast::Kind::InterfaceType: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::InterfaceType*>(e);
       tok(token::INTERFACE);
       fieldList(x->Methods, false);
       break;
     }
     case ast::Kind::MapType: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::MapType*>(e);
       tok(token::MAP);
       setPos(x->Lbrack);
@@ -996,6 +1004,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       break;
     }
     case ast::Kind::ChanType: {
+      setPos(startOf(e));
       const auto* x = static_cast<const ast::ChanType*>(e);
       // A line-breaking comment from before the type, held back until now
       // (it was inside result parentheses that are dropped), waits for the
@@ -1021,7 +1030,7 @@ void Printer::expr1(const ast::Expr* e, int prec1, int depth) {
       expr(x->Value);
       break;
     }
-    default: break;
+    default: setPos(startOf(e)); break;
   }
 }
 

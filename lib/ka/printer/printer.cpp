@@ -452,7 +452,7 @@ __attribute__((noinline)) void Printer::emitPlain(std::string_view s, bool impli
 }
 
 void Printer::tok(token::Token t) {
-  trackOpen();
+  trackOpen(t);
   if (t >= token::NumTokens) {
     rareTok(t);
     return;
@@ -474,20 +474,20 @@ __attribute__((noinline)) void Printer::rareTok(token::Token t) {
 }
 
 void Printer::ident(const ast::Ident* x) {
-  trackOpen();
+  trackOpen(token::IDENT);
   lastTok_ = token::IDENT;
   if (putToken(x->Name, true)) return;
   emitPlain<false>(x->Name, true);
 }
 
 void Printer::lit(const ast::BasicLit* x, std::string_view value) {
-  trackOpen();
+  trackOpen(x->Kind);
   lastTok_ = x->Kind;
   emitPlain<true>(value, true);
 }
 
 void Printer::badText(std::string_view s) {
-  trackOpen();
+  trackOpen(token::STRING);
   lastTok_ = token::STRING;
   emit(s, true, true);
 }
@@ -635,7 +635,7 @@ void Printer::resetRaw(int limit) {
   dead_ = false;
   indent_ = lineIndent_ = level_ = mode_ = 0;
   impliedSemi_ = false;
-  lastTok_ = prevTok_ = token::ILLEGAL;
+  lastTok_ = prevTok_ = lastOut_ = token::ILLEGAL;
   wsbuf_.clear();
   pos_ = out_ = SrcPos{0, 1, 1};
   last_ = tokEnd_ = SrcPos{};

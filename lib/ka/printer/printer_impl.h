@@ -365,13 +365,13 @@ class Printer {
     }
     return cachedLine_;
   }
-  // Every printed item first records the token it follows (only an
-  // opening one is asked about); white space in between keeps the record.
-  void trackOpen() {
-    if (lastTok_ != token::ILLEGAL) prevTok_ = lastTok_;
+  // Every printed token first records the token it follows (only an
+  // opening one is asked about).
+  void trackOpen(token::Token t) {
+    prevTok_ = lastOut_;
+    lastOut_ = t;
   }
   void ws(WS w) {
-    trackOpen();
     if (w == ignore) return;
     wsbuf_.push_back(w);
     if (w == newline || w == formfeed) impliedSemi_ = false;
@@ -530,6 +530,7 @@ class Printer {
   bool impliedSemi_ = false;
   token::Token lastTok_ = token::ILLEGAL;
   token::Token prevTok_ = token::ILLEGAL;
+  token::Token lastOut_ = token::ILLEGAL;  // as lastTok_, but kept across white space
   PendingWS wsbuf_;
   SrcPos pos_{0, 1, 1};  // where the printer believes it is in the source
   SrcPos out_{0, 1, 1};  // position in the output
