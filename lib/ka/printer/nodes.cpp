@@ -260,8 +260,10 @@ void Printer::exprList(token::Pos prev0, const ast::List<T*>& list, int depth, i
   int line = lineFor(startOf(list.front()));
   int endLine = lineFor(endOf(list.back()));
 
-  if (prev.valid() && prev.line == line && line == endLine) {
-    // All on one line.
+  // All on one line, after what opened the list or with nothing before it
+  // that could put a line break in front (the items then follow each other
+  // on their line just the same).
+  if (line == endLine && (prev.valid() ? prev.line == line : line > 0)) {
     for (size_t i = 0; i < list.size(); i++) {
       if (i > 0) {
         // The comma takes the position of the next item, so that a comment
