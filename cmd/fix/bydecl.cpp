@@ -152,13 +152,30 @@ struct current {
   const std::string* text;
   std::string own;  // the text, once it is ours
   bool ours = false;
+  // What kafmtFile prints of the tree, when known: the text itself
+  // (lastIsText), or last, known to parse when lastChecked.
+  bool lastIsText = false;
   std::optional<std::string> last;
-  bool lastChecked = false;  // last is known to parse
+  bool lastChecked = false;
 
   void take(std::string t) {
     own = std::move(t);
     text = &own;
     ours = true;
+  }
+  void forget() {
+    lastIsText = false;
+    last.reset();
+  }
+  // setLast records print as kafmtFile's text of the tree; one that is the
+  // text is not kept twice.
+  void setLast(std::string print, bool checked) {
+    if (print == *text) {
+      lastIsText = true;
+      return;
+    }
+    last = std::move(print);
+    lastChecked = checked;
   }
 };
 
@@ -172,11 +189,8 @@ errors::Error settle(const std::string& filename, current& cur, std::string firs
   printed again = pass(filename, first, nullptr);
   if (!grouped) {
     if (!again.parsed) return srcdriver::CheckPrinted(filename, first);
-    if (!again.err && !again.grouped) {
-      cur.lastChecked = again.out == first;
-      cur.last = std::move(again.out);
-    }
     cur.take(std::move(first));
+    if (!again.err && !again.grouped) cur.setLast(std::move(again.out), false);
     return {};
   }
   if (!again.parsed) {
@@ -197,8 +211,7 @@ errors::Error settle(const std::string& filename, current& cur, std::string firs
     return srcdriver::CheckPrinted(filename, *cur.text);
   }
   cur.take(std::move(first));
-  cur.last = std::move(again.out);
-  cur.lastChecked = true;
+  cur.lastIsText = true;
   return {};
 }
 
@@ -206,6 +219,10 @@ errors::Error settle(const std::string& filename, current& cur, std::string firs
 // print, and where it has a parenthesised import block, that parsed
 // again and sorted (the current tree itself, when it prints as its text).
 errors::Error lastPrint(const std::string& filename, current& cur, std::string* out) {
+  if (cur.lastIsText) {
+    *out = cur.ours ? std::move(cur.own) : *cur.text;
+    return {};
+  }
   if (cur.last.has_value()) {
     *out = std::move(*cur.last);
     return cur.lastChecked ? errors::Error() : srcdriver::CheckPrinted(filename, *out);
@@ -252,9 +269,14 @@ errors::Error fixByDecl(const std::string& filename, std::string& src, bool keep
     if (!p.changed) continue;
     if (p.err) return p.err;
     names += " " + f.name;
-    cur.last.reset();
-    // Only a diff needs the input beside the new text.
-    if (!keep && !cur.ours) std::string().swap(src);
+    cur.forget();
+    // The text the tree was parsed from is done with; only a diff needs
+    // the input beside the new text.
+    if (cur.ours) {
+      std::string().swap(cur.own);
+    } else if (!keep) {
+      std::string().swap(src);
+    }
     if (errors::Error err = settle(filename, cur, std::move(p.out), p.grouped)) return err;
   }
   if (names.empty()) return parsedSrc ? errors::Error() : syntaxErrors(filename, src);
