@@ -1551,7 +1551,43 @@ bool Printer::breakingCommentIn(const ast::Node* x) {
     std::string_view text = c->Text;
     return text.size() >= 2 && text[1] == '*' &&
            (text.find('\n') != std::string_view::npos || lineEndsAfter(c) || lineBeginsBefore(c));
-  });
+  }) || sliceCommentBreaks(x);
+}
+
+// Whether a comment between the indices of a slice expression in x breaks
+// the line once printed. The colons have no positions of their own, so
+// such a comment goes after them, before the next index or the closing
+// bracket; when that token is on a later line than the comment ends, the
+// line break before it is kept ("s[i /**/:" newline "]" keeps "]" on the
+// next line, though the comment does not end its source line).
+bool Printer::sliceCommentBreaks(const ast::Node* x) {
+  if (!pendingCommentIn(posFor(x->Pos()), posFor(x->End()), [](const ast::Comment*) { return true; })) return false;
+  std::vector<const ast::Node*> todo{x};
+  while (!todo.empty()) {
+    const ast::Node* n = todo.back();
+    todo.pop_back();
+    if (const auto* s = as<ast::SliceExpr>(n)) {
+      SrcPos lb = posFor(s->Lbrack), rb = posFor(s->Rbrack);
+      const ast::Expr* parts[3] = {s->Low, s->High, s->Max};
+      bool breaks = lb.valid() && rb.valid() && pendingCommentIn(lb, rb, [&](const ast::Comment* c) {
+        SrcPos from = posFor(c->Pos()), to = posFor(c->End());
+        int next = rb.line;  // the line of the token the comment goes before
+        for (const ast::Expr* p : parts) {
+          if (p == nullptr) continue;
+          SrcPos ps = posFor(startOf(p)), pe = posFor(endOf(p));
+          if (from.offset >= ps.offset && from.offset < pe.offset) return false;  // inside an index
+          if (ps.offset >= to.offset) {
+            next = ps.line;
+            break;
+          }
+        }
+        return next > to.line;
+      });
+      if (breaks) return true;
+    }
+    ast::ForEachChild(n, [&](const ast::Node* c) { todo.push_back(c); });
+  }
+  return false;
 }
 
 // Whether only blanks stand between the start of comment c's source line

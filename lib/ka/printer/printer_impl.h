@@ -448,6 +448,7 @@ class Printer {
   bool isOneLineFieldList(const ast::List<ast::Field*>& list);
   bool commentTrails(const ast::Field* f, token::Pos next);
   bool breakingCommentIn(const ast::Node* x);
+  bool sliceCommentBreaks(const ast::Node* x);
   bool commentOpensBraces(const ast::Node* x);
   bool commentIn(SrcPos from, SrcPos to, bool breaking);
   bool commentsBreakBefore(SrcPos to);
