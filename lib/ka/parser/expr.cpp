@@ -65,8 +65,6 @@ ast::List<ast::Expr*> Parser::parseLhsList() {
 }
 
 
-void Parser::parseRhsList(ast::List<ast::Expr*>& out) { parseExprList(false, out); }
-
 // parseBody parses a function body in the function's scope (which it
 // closes) and with a label scope of its own.
 ast::BlockStmt* Parser::parseBody(LocalScope* scope) {

@@ -388,7 +388,7 @@ class Parser {
   // The list forms that leave the expressions on the list stack.
   void parseExprListOnStack(bool lhs);
   void parseLhsListOnStack();
-  void parseRhsList(ast::List<ast::Expr*>& out);
+  void parseRhsList(ast::List<ast::Expr*>& out) { parseExprList(false, out); }
   ast::BlockStmt* parseBody(LocalScope* scope);
   ast::Expr* parseFuncTypeOrLit();
   ast::Expr* parseOperand(bool lhs);

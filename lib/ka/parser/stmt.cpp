@@ -632,11 +632,22 @@ ast::Stmt* Parser::parseStmt() {
   }
 }
 
+namespace {
+
+// The tokens that end a statement list, by token: one look-up per statement.
+struct StmtListEnds {
+  bool of[token::NumTokens] = {};
+  constexpr StmtListEnds() {
+    for (token::Token t : {token::CASE, token::DEFAULT, token::RBRACE, token::EOF_}) of[t] = true;
+  }
+};
+constexpr StmtListEnds stmtListEnd;
+
+}  // namespace
+
 void Parser::parseStmtList(ast::List<ast::Stmt*>& out) {
   size_t m = mark();
-  while (cur_.tok != token::CASE && cur_.tok != token::DEFAULT && cur_.tok != token::RBRACE && cur_.tok != token::EOF_) {
-    keep(parseStmt());
-  }
+  while (!stmtListEnd.of[cur_.tok]) keep(parseStmt());
   collectInto(out, m);
 }
 

@@ -22,14 +22,15 @@ void Parser::parseIdentList(ast::List<ast::Ident*>& out) {
 }
 
 ast::Expr* Parser::parseType() {
-  ast::Expr* typ = tryType();
-  if (typ == nullptr) {
-    token::Pos pos = cur_.pos;
-    errorExpected(pos, "type");
-    advance(exprEnd);
-    return badExpr(pos, cur_.pos);
+  ast::Expr* typ = typeHere();  // tryType, inline
+  if (typ != nullptr) {
+    resolve(typ);
+    return typ;
   }
-  return typ;
+  token::Pos pos = cur_.pos;
+  errorExpected(pos, "type");
+  advance(exprEnd);
+  return badExpr(pos, cur_.pos);
 }
 
 // parseTypeName parses a type name or qualified identifier. A plain name is
