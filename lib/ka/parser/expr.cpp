@@ -294,12 +294,15 @@ ast::Expr* Parser::checkExprOrTypeSlow(ast::Expr* x) {
   return x;
 }
 
+// The operand counts one level of nesting and its suffixes one more: a
+// chain of selectors, calls and indexes is no nesting, the suffixes share
+// the level they are parsed at (their arguments are nested in it). Both
+// levels are left with one store at the end (a bailout abandons the parse
+// and the count with it).
 [[gnu::always_inline]] inline ast::Expr* Parser::parsePrimaryExpr(bool lhs) {
+  incNest();
   ast::Expr* x = parseOperand(lhs);
-  // A chain of selectors, calls and indexes is no nesting: the suffixes
-  // count as one level, the one they are parsed at (their arguments are
-  // nested in it).
-  NestGuard guard(this);
+  incNest();
   for (;; lhs = false) {  // after one suffix the operand has been resolved
     switch (cur_.tok) {
       case token::PERIOD:
@@ -343,6 +346,7 @@ ast::Expr* Parser::checkExprOrTypeSlow(ast::Expr* x) {
     }
     break;
   }
+  nestLev_ -= 2;
   return x;
 }
 
@@ -358,10 +362,8 @@ ast::Expr* Parser::checkExprOrTypeSlow(ast::Expr* x) {
     case token::ARROW:
     case token::MUL:
       return parseUnaryOp();
-    default: {
-      NestGuard guard(this);
+    default:
       return parsePrimaryExpr(lhs);
-    }
   }
 }
 
