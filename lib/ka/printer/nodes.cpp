@@ -1908,21 +1908,14 @@ void Printer::beginFile(const ast::File& f) {
 void Printer::streamDecl(const ast::Decl* d) {
   // The tree has grown since the last declaration: comments may have
   // joined the list after the printer ran out of them, and the line table
-  // has more lines than the look-up hints (here and in the measuring
-  // printers) assume. The sizes measured are of nodes that are gone;
-  // their addresses may come again.
+  // has more lines (the line cursors read it afresh whenever they leave
+  // their line). The sizes measured are of nodes that are gone; their
+  // addresses may come again.
   if (comment_ == nullptr || commentOffset_ == kInfinity) {
     if (comments_ != nullptr && cindex_ < comments_->size()) nextComment();
   }
-  forgetLineHints();
-  for (const std::unique_ptr<Printer>& m : sh_->pool) m->forgetLineHints();
   sh_->sizes.clear();
   fileDecl(d);
-}
-
-void Printer::forgetLineHints() {
-  // (The line cursor reads the table again whenever it leaves its line.)
-  cachedPos_ = -1;
 }
 
 void Printer::printFile(const ast::File& f) {

@@ -395,6 +395,50 @@ inline bool Printer::putToken(std::string_view s, bool impliedSemi) {
   return true;
 }
 
+// The same for a literal of a single line in the main printer: its text
+// is opaque to the layout, and trailing blanks before it stay.
+inline bool Printer::putLiteral(std::string_view s) {
+  size_t len = s.size();
+  if (dead_ || raw_ || commentOffset_ < pos_.offset || pos_.line <= 0 || len - 1 >= 256) return false;
+  size_t nws = wsbuf_.size();
+  bool blank1 = nws == 1 && wsbuf_[0] == blank;
+  if ((nws != 0 && !blank1) || (out_.column == 1 && static_cast<unsigned>(indent_) > 8) ||
+      !out.hasRoom(8 + 1 + len) || std::memchr(s.data(), '\n', len) != nullptr) {
+    return false;
+  }
+  char* d = out.end();
+  size_t k = out_.column == 1 ? putIndent(d) : 0;
+  if (blank1) {
+    d[k++] = ' ';
+    out_.column++;
+    wsbuf_.clear();
+  }
+  size_t begin = out.size() + k;
+  std::memcpy(d + k, s.data(), len);
+  out.advance(k + len);
+  lineContent_ = true;
+  trimFloor_ = out.size();
+  if (!opaque.empty() && opaque.back().end == begin) {
+    opaque.back().end = out.size();
+  } else {
+    opaque.push_back({begin, out.size()});
+  }
+  if (linePtr_ != nullptr) {
+    *linePtr_ = out_.line;
+    linePtr_ = nullptr;
+  }
+  int n = static_cast<int>(len);
+  out_.column += n;
+  tokStart_ = pos_.offset;
+  pos_.offset += n;
+  pos_.column += n;
+  last_ = pos_;
+  tokEnd_ = pos_;
+  tokOutLine_ = out_.line;
+  impliedSemi_ = true;
+  return true;
+}
+
 // The next most frequent: such a token after line breaks and indentation
 // changes that putBreaks can write.
 inline bool Printer::putTokenAfterBreaks(std::string_view s, bool impliedSemi) {
@@ -483,6 +527,7 @@ void Printer::ident(const ast::Ident* x) {
 void Printer::lit(const ast::BasicLit* x, std::string_view value) {
   trackOpen(x->Kind);
   lastTok_ = x->Kind;
+  if (putLiteral(value)) return;
   emitPlain<true>(value, true);
 }
 
@@ -647,8 +692,6 @@ void Printer::resetRaw(int limit) {
   comment_ = nullptr;
   commentOffset_ = kInfinity;
   commentNewline_ = false;
-  cachedPos_ = -1;
-  cachedLine_ = 0;
 }
 
 void Printer::writeWhitespace(size_t n) {

@@ -318,7 +318,6 @@ class Printer {
   void beginFile(const ast::File& f);
   void streamDecl(const ast::Decl* d);
   void endFile() { ws(newline); }
-  void forgetLineHints();
   // Writes what is still pending (comments, white space) at the end.
   void finish();
   // Makes the printer hand its finished text to lay while it prints.
@@ -358,13 +357,7 @@ class Printer {
     r.column = r.offset - lines_.Start() + 1;
     return r;
   }
-  int lineFor(token::Pos p) {
-    if (p != cachedPos_) {
-      cachedPos_ = p;
-      cachedLine_ = inFile(p) ? lineOfOffset(p - base_) : 0;
-    }
-    return cachedLine_;
-  }
+  int lineFor(token::Pos p) const { return inFile(p) ? lineOfOffset(p - base_) : 0; }
   // Every printed token first records the token it follows (only an
   // opening one is asked about).
   void trackOpen(token::Token t) {
@@ -393,6 +386,7 @@ class Printer {
   bool plainToken(std::string_view s) const;
   bool putToken(std::string_view s, bool impliedSemi);
   bool putTokenAfterBreaks(std::string_view s, bool impliedSemi);
+  bool putLiteral(std::string_view s);
   void rareTok(token::Token t);
   template <bool isLit>
   void emitPlain(std::string_view s, bool impliedSemi);
@@ -567,8 +561,6 @@ class Printer {
   int commentOffset_ = kInfinity;
   bool commentNewline_ = false;
 
-  token::Pos cachedPos_ = -1;
-  int cachedLine_ = 0;
 };
 
 }  // namespace printer
