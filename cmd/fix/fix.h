@@ -237,7 +237,7 @@ errors::Error processFile(const std::string& filename, bool useStdin, printer pr
 // the prints and parses after them, and the check of the last print. When
 // a fix changed the file, *log names the fixes that did (as the message
 // does) and, unless an error comes back, *newText is the new text. src
-// is moved into the tree unless keep.
+// is used up (moved into the tree, or freed once done with) unless keep.
 errors::Error fixSource(const std::string& filename, std::string& src, bool keep, printer print, std::string* log,
                         std::string* newText);
 errors::Result<std::string> kafmtFile(token::FileSet& fset, const ast::File& file);

@@ -562,7 +562,7 @@ FileResult ParseFileByDecl(token::FileSet& fset, const std::string& filename, co
   r.file->ViewSource(src);
   bool resolve = (mode & ResolveByDecl) != 0 && (mode & SkipObjectResolution) == 0;
   bool seeded = resolve && (mode & ResolveSoFar) == 0;
-  std::vector<std::string_view> names;
+  std::vector<TopLevelName> names;
   if (seeded) {
     // A first pass for the top-level names, which neither comments nor
     // errors change; they are kept by the tree, as its objects are.
@@ -572,7 +572,7 @@ FileResult ParseFileByDecl(token::FileSet& fset, const std::string& filename, co
     ParseFileByDecl(scratch, filename, src, first, [&](ast::File&, ast::Decl* d) {
       size_t from = names.size();
       gatherTopLevel(d, names);
-      for (size_t i = from; i < names.size(); i++) names[i] = tree->Copy(names[i]);
+      for (size_t i = from; i < names.size(); i++) names[i].name = tree->Copy(names[i].name);
     });
   } else if (!resolve) {
     mode |= SkipObjectResolution;
@@ -582,7 +582,7 @@ FileResult ParseFileByDecl(token::FileSet& fset, const std::string& filename, co
   p.byDecl(&each, &nodes);
   if (seeded) {
     p.seed(names);
-    std::vector<std::string_view>().swap(names);
+    std::vector<TopLevelName>().swap(names);
   }
   parseInto(p, r);
   return r;

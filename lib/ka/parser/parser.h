@@ -71,9 +71,9 @@ using DeclFunc = std::function<void(ast::File& file, ast::Decl* decl)>;
 // SkipObjectResolution): then every identifier of a declaration handed
 // over carries the object it would carry in ParseFile's tree. The
 // objects of top-level names belong to the tree: File::Scope holds all of
-// them from the first declaration on, each with Decl set while its
-// declaration is being handed over and null afterwards, and they may be
-// changed (renamed, say) while the parse goes on. Other objects go with
+// them from the first declaration on, each with Decl set only while its
+// declaration is being handed over (null before and after), and they may
+// be changed (renamed, say) while the parse goes on. Other objects go with
 // their declaration. File::Unresolved stays empty.
 FileResult ParseFileByDecl(token::FileSet& fset, const std::string& filename, const std::string& src, unsigned mode,
                            const DeclFunc& each);

@@ -99,6 +99,13 @@ class NameTable {
   size_t count_ = 0;
 };
 
+// A name declared at file scope, as a first pass finds it.
+struct TopLevelName {
+  std::string_view name;
+  ast::ObjKind kind;
+  int data;
+};
+
 // The file scope of a parse a declaration at a time that resolves names:
 // every top-level name of the file, gathered by a first pass, with its
 // object and whether its declaration has been met yet (until then only a
@@ -224,7 +231,7 @@ class Parser {
   // seed makes a parse a declaration at a time resolve names against the
   // file's top-level names (gathered by gatherTopLevel), whose objects it
   // makes in the tree and enters into File::Scope.
-  void seed(const std::vector<std::string_view>& names);
+  void seed(const std::vector<TopLevelName>& names);
   // declEnd resolves, when seeded, what the declaration just parsed left
   // for the end of the file, before it is handed over; declGone, once it
   // is gone, makes the objects it declared at file scope stop pointing at
@@ -589,8 +596,9 @@ struct NestGuard {
 
 // gatherTopLevel appends the names that declaration d, at the top level
 // of a file, declares at file scope, in the order in which it declares
-// them (duplicates and "_" included).
-void gatherTopLevel(const ast::Decl* d, std::vector<std::string_view>& names);
+// them (duplicates and "_" included), with the kind and data their objects
+// get.
+void gatherTopLevel(const ast::Decl* d, std::vector<TopLevelName>& names);
 
 // The expression lists that stay on the list stack, inline where they
 // are parsed.

@@ -94,29 +94,35 @@ ast::Object* Parser::claimFile(std::string_view name) {
   return e->obj;
 }
 
-void gatherTopLevel(const ast::Decl* d, std::vector<std::string_view>& names) {
+void gatherTopLevel(const ast::Decl* d, std::vector<TopLevelName>& names) {
   if (const auto* g = ast::As<ast::GenDecl>(d)) {
+    ast::ObjKind kind = g->Tok == token::CONST ? ast::ObjKind::Con : ast::ObjKind::Var;
+    int iota = 0;
     for (const ast::Spec* s : g->Specs) {
       if (const auto* v = ast::As<ast::ValueSpec>(s)) {
-        for (const ast::Ident* id : v->Names) names.push_back(id->Name);
+        for (const ast::Ident* id : v->Names) names.push_back({id->Name, kind, iota});
       } else if (const auto* t = ast::As<ast::TypeSpec>(s)) {
-        names.push_back(t->Name->Name);
+        names.push_back({t->Name->Name, ast::ObjKind::Typ, 0});
       }
+      iota++;
     }
   } else if (const auto* f = ast::As<ast::FuncDecl>(d)) {
-    if (f->Recv == nullptr && f->Name->Name != "init") names.push_back(f->Name->Name);
+    if (f->Recv == nullptr && f->Name->Name != "init") names.push_back({f->Name->Name, ast::ObjKind::Fun, 0});
   }
 }
 
-void Parser::seed(const std::vector<std::string_view>& names) {
+// The objects are complete but for Decl, which comes with the declaration.
+void Parser::seed(const std::vector<TopLevelName>& names) {
   seededScope_ = std::make_unique<SeededScope>();
   seeded_ = seededScope_.get();
-  for (std::string_view name : names) {
-    if (name == "_" || seeded_->find(name) != nullptr) continue;
+  for (const TopLevelName& n : names) {
+    if (n.name == "_" || seeded_->find(n.name) != nullptr) continue;
     ast::Object* obj = tree_->New<ast::Object>();
-    obj->Name = name;
-    seeded_->add(name, obj);
-    if (tree_->Scope != nullptr) tree_->Scope->Objects.emplace(name, obj);
+    obj->Name = n.name;
+    obj->Kind = n.kind;
+    obj->Data = n.data;
+    seeded_->add(n.name, obj);
+    if (tree_->Scope != nullptr) tree_->Scope->Objects.emplace(n.name, obj);
   }
 }
 
