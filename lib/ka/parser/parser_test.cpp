@@ -561,6 +561,42 @@ TEST(Parser, DeepNestingIsAnErrorNotACrash) {
   EXPECT_FALSE(ok->r.err) << errorsOf(ok->r);
 }
 
+// The bound counts each kind of nesting as it always has: the deepest
+// nesting that parses, and one more that does not.
+TEST(Parser, NestingBoundSitsWhereItWas) {
+  auto nested = [](const std::string& open, const std::string& mid, const std::string& close, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += open;
+    s += mid;
+    for (int i = 0; i < n; i++) s += close;
+    return s;
+  };
+  struct Case {
+    const char* head;
+    const char* open;
+    const char* mid;
+    const char* close;
+    const char* tail;
+    int deepest;
+  };
+  const Case cases[] = {
+      {"var x = ", "(", "1", ")", "", 998},
+      {"var x = ", "^", "1", "", "", 998},
+      {"var x = ", "f(", "1", ")", "", 499},
+      {"var x = ", "T{", "1", "}", "", 332},
+      {"var x ", "*", "int", "", "", 999},
+      {"func f() {\n", "{", "", "}", "\n}", 1000},
+  };
+  for (const Case& c : cases) {
+    for (int n : {c.deepest, c.deepest + 1}) {
+      auto p = parse(std::string("package p\n") + c.head + nested(c.open, c.mid, c.close, n) + c.tail + "\n");
+      bool tooDeep = errorsOf(p->r).find("exceeded max nesting depth") != std::string::npos;
+      EXPECT_EQ(tooDeep, n > c.deepest) << c.open << " x " << n << ": " << errorsOf(p->r);
+      if (n == c.deepest) EXPECT_FALSE(p->r.err) << c.open << " x " << n << ": " << errorsOf(p->r);
+    }
+  }
+}
+
 TEST(Parser, Comments) {
   auto p = parse(
       "// Package doc.\n"
