@@ -38,8 +38,9 @@ struct fix {
   // it; empty when it may change any file. A file that imports none of
   // those of the fixes selected is only checked, never parsed whole.
   std::vector<std::string> needs;
-  // The same work a declaration at a time, for files too large to hold
-  // whole; null when the fix has no such form.
+  // The same work a declaration at a time, so that no file's tree is held
+  // whole; null when the fix has no such form, and files are then fixed
+  // on the whole tree.
   std::unique_ptr<declFix> (*byDecl)() = nullptr;
 };
 
