@@ -420,13 +420,14 @@ void Printer::parameters(const ast::FieldList* fields) {
     WS w = indent;
     for (size_t i = 0; i < fields->List.size(); i++) {
       const ast::Field* par = fields->List[i];
-      int parLineBeg = lineFor(par->Pos());
-      int parLineEnd = lineFor(par->Type != nullptr ? par->Type->Pos() : par->Pos());
+      token::Pos parPos = par->Pos();
+      int parLineBeg = lineFor(parPos);
+      int parLineEnd = par->Type != nullptr ? lineFor(par->Type->Pos()) : parLineBeg;
       // (A parameter whose type starts on an earlier line than it ends,
       // "*\nT", breaks no line before the next one on its last line.)
       bool needsLinebreak = 0 < prevLine && prevLine < parLineBeg && pos_.line < parLineBeg;
       if (i > 0) {
-        if (!needsLinebreak) setPos(par->Pos());
+        if (!needsLinebreak) setPos(parPos);
         tok(token::COMMA);
       }
       if (needsLinebreak && linebreak(parLineBeg, 0, w, true) > 0) {
