@@ -180,33 +180,40 @@ void Writer::flushAll(size_t next) {
 // is a run of consecutive lines that all have a cell ending in the
 // column (every such run lies within one block of the column before);
 // its width is its widest cell's plus padding, or none when all its cells
-// are empty soft ones.
+// are empty soft ones. Each pass over a column looks only at the lines
+// that reach it, so the work is in proportion to the cells.
 size_t Writer::columnWidths() {
-  size_t nlines = lineEnd_.size(), bound = 0;
+  size_t nlines = lineEnd_.size(), bound = nlines;
   for (const Cell& c : cells_) bound += c.size + skip_;
-  bound += nlines;
-  for (size_t column = 0;; column++) {
-    bool any = false;
-    for (size_t i = 0; i < nlines;) {
-      if (column + 1 >= cellCount(i)) {
-        i++;
-        continue;
-      }
-      any = true;
-      size_t first = i;
+  reach_.clear();
+  for (size_t i = 0; i < nlines; i++) {
+    if (cellCount(i) > 1) reach_.push_back(i);
+  }
+  for (size_t column = 0; !reach_.empty(); column++) {
+    size_t n = reach_.size();
+    for (size_t a = 0; a < n;) {
+      size_t b = a;
       uint32_t width = 0;
       bool discardable = true;
-      for (; i < nlines && column + 1 < cellCount(i); i++) {
-        const Cell& c = cells_[lineStart(i) + column];
+      do {
+        const Cell& c = cells_[lineStart(reach_[b]) + column];
         width = std::max(width, c.width + kPadding);
         if (c.width > 0 || c.htab) discardable = false;
-      }
+        b++;
+      } while (b < n && reach_[b] == reach_[b - 1] + 1);
       if (discardable) width = 0;
-      for (size_t k = first; k < i; k++) cells_[lineStart(k) + column].colw = width;
-      bound += static_cast<size_t>(width) * (i - first);
+      for (size_t k = a; k < b; k++) cells_[lineStart(reach_[k]) + column].colw = width;
+      bound += static_cast<size_t>(width) * (b - a);
+      a = b;
     }
-    if (!any) return bound;
+    // The lines with a cell ending in the next column.
+    size_t keep = 0;
+    for (size_t a = 0; a < n; a++) {
+      if (cellCount(reach_[a]) > column + 2) reach_[keep++] = reach_[a];
+    }
+    reach_.resize(keep);
   }
+  return bound;
 }
 
 // Writes the buffered lines into d from offset o on, with the widths

@@ -72,6 +72,7 @@ class Writer {
   std::vector<size_t> lineEnd_; // end index in cells_ of each complete line
   std::vector<Range> opaque_;   // opaque ranges of buf_, in order
   size_t opaqueIdx_ = 0;        // first range not yet fully written
+  std::vector<size_t> reach_;   // lines with a cell ending in the column laid out
   // What format reads: buf_ and opaque_, or the text given to WriteAll.
   // Each cell there is followed by skip_ bytes (its mark, or none).
   const char* text_ = nullptr;

@@ -63,6 +63,19 @@ TEST(Writer, Columns) {
   }
 }
 
+TEST(Writer, ManyColumns) {
+  // Lines of a great many cells: every column is laid out without a
+  // level of recursion per column.
+  std::string line, want;
+  for (int i = 0; i < 200000; i++) {
+    line += "a\v";
+    want += "a ";
+  }
+  line += "b\n";
+  want += "b\n";
+  EXPECT_EQ(run({line + line}), want + want);
+}
+
 TEST(Writer, OpaqueText) {
   // Marks inside opaque text are characters: the tab does not split the
   // cell and counts one column.
