@@ -48,35 +48,38 @@ struct LocalScope {
   }
 };
 
-// The file scope while parsing: objects hashed by name with open
-// addressing, which is cheap for the many lookups of names that are not
-// declared in the file at all. Names are those of the objects, which live
-// in the tree's arena and never move.
-class NameTable {
+// NameHash holds entries E hashed by name with open addressing, which is
+// cheap for the many lookups of names that are not there at all. Slot says
+// whether an entry is in use (Slot::used) and gives its name (Slot::key);
+// a value-initialised E is an empty slot.
+template <typename E, typename Slot>
+class NameHash {
  public:
-  ast::Object* find(std::string_view name) const {
+  const E* find(std::string_view name) const {
     if (slots_.empty()) return nullptr;
     size_t mask = slots_.size() - 1;
     for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
-      ast::Object* o = slots_[i];
-      if (o == nullptr) return nullptr;
-      if (o->Name.size() == name.size() && std::string_view(o->Name) == name) return o;
+      const E& e = slots_[i];
+      if (!Slot::used(e)) return nullptr;
+      std::string_view key = Slot::key(e);
+      if (key.size() == name.size() && key == name) return &e;
     }
   }
+  E* find(std::string_view name) { return const_cast<E*>(std::as_const(*this).find(name)); }
 
-  // insert enters obj unless its name is taken, and tells which it did.
-  bool insert(ast::Object* obj) {
+  // insert enters e unless its name is taken, and tells which it did.
+  bool insert(const E& e) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     size_t mask = slots_.size() - 1;
-    std::string_view name = obj->Name;
+    std::string_view name = Slot::key(e);
     for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
-      ast::Object* o = slots_[i];
-      if (o == nullptr) {
-        slots_[i] = obj;
+      E& slot = slots_[i];
+      if (!Slot::used(slot)) {
+        slot = e;
         count_++;
         return true;
       }
-      if (std::string_view(o->Name) == name) return false;
+      if (Slot::key(slot) == name) return false;
     }
   }
 
@@ -87,16 +90,35 @@ class NameTable {
     return static_cast<size_t>(h ^ (h >> 29));
   }
   void grow() {
-    std::vector<ast::Object*> old(slots_.empty() ? 64 : slots_.size() * 2, nullptr);
+    std::vector<E> old(slots_.empty() ? 64 : slots_.size() * 2, E{});
     old.swap(slots_);
     count_ = 0;
-    for (ast::Object* o : old) {
-      if (o != nullptr) insert(o);
+    for (const E& e : old) {
+      if (Slot::used(e)) insert(e);
     }
   }
 
-  std::vector<ast::Object*> slots_;  // a power of two in size, at most half full
+  std::vector<E> slots_;  // a power of two in size, at most half full
   size_t count_ = 0;
+};
+
+// The file scope while parsing: the objects by name. Names are those of
+// the objects, which live in the tree's arena and never move.
+class NameTable {
+ public:
+  ast::Object* find(std::string_view name) const {
+    ast::Object* const* o = objects_.find(name);
+    return o != nullptr ? *o : nullptr;
+  }
+  // insert enters obj unless its name is taken, and tells which it did.
+  bool insert(ast::Object* obj) { return objects_.insert(obj); }
+
+ private:
+  struct slot {
+    static bool used(const ast::Object* o) { return o != nullptr; }
+    static std::string_view key(const ast::Object* o) { return std::string_view(o->Name); }
+  };
+  NameHash<ast::Object*, slot> objects_;
 };
 
 // A name declared at file scope, as a first pass finds it.
@@ -120,51 +142,16 @@ class SeededScope {
     bool declared = false;
   };
 
-  entry* find(std::string_view name) {
-    if (slots_.empty()) return nullptr;
-    size_t mask = slots_.size() - 1;
-    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
-      entry& e = slots_[i];
-      if (e.obj == nullptr) return nullptr;
-      if (e.name.size() == name.size() && e.name == name) return &e;
-    }
-  }
-
+  entry* find(std::string_view name) { return entries_.find(name); }
   // add enters name with obj unless the name is there already.
-  void add(std::string_view name, ast::Object* obj) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
-    size_t mask = slots_.size() - 1;
-    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
-      entry& e = slots_[i];
-      if (e.obj == nullptr) {
-        e = entry{name, obj, false};
-        count_++;
-        return;
-      }
-      if (e.name == name) return;
-    }
-  }
+  void add(std::string_view name, ast::Object* obj) { entries_.insert(entry{name, obj, false}); }
 
  private:
-  static size_t hash(std::string_view s) {
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
-  void grow() {
-    std::vector<entry> old(slots_.empty() ? 64 : slots_.size() * 2);
-    old.swap(slots_);
-    count_ = 0;
-    for (const entry& e : old) {
-      if (e.obj != nullptr) {
-        add(e.name, e.obj);
-        find(e.name)->declared = e.declared;
-      }
-    }
-  }
-
-  std::vector<entry> slots_;  // a power of two in size, at most half full
-  size_t count_ = 0;
+  struct slot {
+    static bool used(const entry& e) { return e.obj != nullptr; }
+    static std::string_view key(const entry& e) { return e.name; }
+  };
+  NameHash<entry, slot> entries_;
 };
 
 // A label scope of one function body, with the branch labels waiting to be
